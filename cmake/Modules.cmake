@@ -1,0 +1,27 @@
+# vx_module(<target> <folder> DEPS <libs...>)
+# One static library from the .cpp files directly in <folder> (sub-folders are their own
+# modules). A folder with no sources yet gives an interface library, so the dependency graph
+# can name every layer from the start.
+set(VX_MODULES "" CACHE INTERNAL "")
+
+function(vx_module target folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  set(deps "")
+  foreach(dep ${ARG_DEPS})
+    list(APPEND deps ${dep})
+  endforeach()
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${deps})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${folder}/module.cmake)
+      include(${CMAKE_SOURCE_DIR}/${folder}/module.cmake)
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${deps})
+  endif()
+  set(VX_MODULES "${VX_MODULES};${target}=${folder}" CACHE INTERNAL "")
+endfunction()
