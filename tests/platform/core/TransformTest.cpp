@@ -1,0 +1,187 @@
+#include "EngineFixture.h"
+
+#include "platform/core/RectTransform.h"
+
+using namespace vx;
+
+namespace {
+
+void expectNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+class TransformTest : public test::EngineTest {};
+
+TEST_F(TransformTest, NestedRotationAndNonUniformScaleRoundTrip) {
+    Transform& a = make("a").transform();
+    Transform& b = make("b", &a).transform();
+    Transform& c = make("c", &b).transform();
+    a.setLocalPosition({1, 2, 3});
+    a.setLocalEulerAngles({0, 90, 0});
+    a.setLocalScale({2, 1, 1});
+    b.setLocalPosition({0, 1, 0});
+    b.setLocalEulerAngles({30, 0, 45});
+    b.setLocalScale({1, 3, 0.5f});
+    c.setLocalPosition({1, 1, 1});
+
+    // a: yaw 90 maps local +Z to world +X, local x scaled 2.
+    expectNear(a.transformPoint({0, 0, 1}), {2, 2, 3});
+    expectNear(a.transformPoint({1, 0, 0}), {1, 2, 1});
+
+    const Vector3 probes[] = {{0, 0, 0}, {1, -2, 3}, {-4, 0.5f, 7}};
+    for (Vector3 p : probes) {
+        expectNear(c.inverseTransformPoint(c.transformPoint(p)), p);
+        expectNear(c.transformVector(c.inverseTransformVector(p)), p);
+        expectNear(c.inverseTransformDirection(c.transformDirection(p)), p);
+    }
+    Vector3 w = c.position();
+    c.setPosition(w);
+    expectNear(c.localPosition(), {1, 1, 1});
+}
+
+TEST_F(TransformTest, ReparentingKeepsWorldPlacementOrLocalValues) {
+    Transform& a = make("a").transform();
+    Transform& b = make("b").transform();
+    Transform& x = make("x").transform();
+    a.setPosition({5, 0, 0});
+    a.setEulerAngles({0, 90, 0});
+    b.setPosition({0, 3, 0});
+    x.setPosition({1, 2, 3});
+    x.setEulerAngles({10, 20, 30});
+
+    x.setParent(&a, true);
+    expectNear(x.position(), {1, 2, 3});
+    Quaternion want = Quaternion::euler(10, 20, 30);
+    EXPECT_TRUE(x.rotation() == want);
+
+    Vector3 localBefore = x.localPosition();
+    x.setParent(&b, false);
+    expectNear(x.localPosition(), localBefore);
+    expectNear(x.position(), localBefore + Vector3{0, 3, 0});
+    EXPECT_EQ(b.childCount(), 1);
+    EXPECT_EQ(a.childCount(), 0);
+}
+
+TEST_F(TransformTest, EulerReadBackIsWrappedIntoZeroTo360) {
+    struct Case {
+        Vector3 in, out;
+    } cases[] = {
+        {{0, -90, 0}, {0, 270, 0}},
+        {{0, 450, 0}, {0, 90, 0}},
+        {{-30, 0, 0}, {330, 0, 0}},
+        {{10, 20, 30}, {10, 20, 30}},
+        {{0, 0, -1e-7f}, {0, 0, 0}},
+    };
+    Transform& t = make("t").transform();
+    for (const auto& c : cases) {
+        t.setEulerAngles(c.in);
+        Vector3 e = t.eulerAngles();
+        expectNear(e, c.out, 1e-3f);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(e[i], 0.0f);
+            EXPECT_LT(e[i], 360.0f);
+        }
+    }
+}
+
+TEST_F(TransformTest, LookAtRotateAroundAndForwardSetter) {
+    Transform& t = make("t").transform();
+    t.setPosition({0, 0, 0});
+    t.lookAt(Vector3{10, 0, 0});
+    expectNear(t.forward(), {1, 0, 0});
+    expectNear(t.up(), {0, 1, 0});
+    expectNear(t.eulerAngles(), {0, 90, 0}, 1e-3f);
+
+    t.lookAt(Vector3{0, 5, 5});
+    expectNear(t.forward(), Vector3{0, 1, 1}.normalized());
+
+    t.setPosition({2, 0, 0});
+    t.setRotation(Quaternion::identity());
+    t.rotateAround({0, 0, 0}, Vector3::up(), 90);
+    expectNear(t.position(), {0, 0, -2});
+    expectNear(t.forward(), {1, 0, 0});
+
+    t.setForward({0, 0, -1});
+    expectNear(t.forward(), {0, 0, -1});
+    expectNear(t.right(), {-1, 0, 0});
+
+    t.setRotation(Quaternion::identity());
+    t.rotate(Vector3::up(), 90, Space::Self);
+    t.rotate(Vector3::right(), 90, Space::Self);
+    // Self space: the second turn is about the already-yawed right axis (world -Z).
+    expectNear(t.forward(), {0, -1, 0});
+}
+
+TEST_F(TransformTest, HierarchyLookupsAndSiblingOrder) {
+    Transform& a = make("a").transform();
+    Transform& b = make("b", &a).transform();
+    make("c", &b);
+    Transform& d = make("d", &a).transform();
+    EXPECT_EQ(a.find("b/c")->gameObject().name(), "c");
+    EXPECT_EQ(a.find("b/missing"), nullptr);
+    EXPECT_EQ(a.find(""), nullptr);
+    EXPECT_EQ(a.getChild(7), nullptr);
+    EXPECT_EQ(d.siblingIndex(), 1);
+    d.setAsFirstSibling();
+    EXPECT_EQ(a.getChild(0), &d);
+    EXPECT_EQ(scene().find("a/b/c")->name(), "c");
+    EXPECT_EQ(scene().find("c")->name(), "c");
+    b.gameObject().setActive(false);
+    EXPECT_EQ(scene().find("a/b/c"), nullptr);
+    EXPECT_NE(scene().findIncludingInactive("a/b/c"), nullptr);
+    // A parent cannot become a child of its descendant.
+    a.setParent(&d);
+    EXPECT_EQ(a.parent(), nullptr);
+}
+
+TEST_F(TransformTest, ComponentLookupsInChildrenAndParents) {
+    struct Tag : Component {};
+    GameObject& a = make("a");
+    GameObject& b = make("b", &a.transform());
+    GameObject& c = make("c", &b.transform());
+    GameObject& d = make("d", &a.transform());
+    Tag& tb = b.addComponent<Tag>();
+    Tag& tc = c.addComponent<Tag>();
+    Tag& td = d.addComponent<Tag>();
+    EXPECT_EQ(a.getComponentsInChildren<Tag>(), (std::vector<Tag*>{&tb, &tc, &td}));
+    b.setActive(false);
+    EXPECT_EQ(a.getComponentsInChildren<Tag>(), (std::vector<Tag*>{&td}));
+    EXPECT_EQ(a.getComponentsInChildren<Tag>(true), (std::vector<Tag*>{&tb, &tc, &td}));
+    EXPECT_EQ(c.getComponentInParent<Tag>(true), &tc);
+    EXPECT_EQ(scene().findObjectOfType<Tag>(), &td);
+    EXPECT_EQ(a.getComponent<Tag>(), nullptr);
+}
+
+TEST_F(TransformTest, RectTransformLayoutInParentRectangle) {
+    auto& root = static_cast<RectTransform&>(make("canvas", nullptr, true).transform());
+    root.setSizeDelta({1080, 1920});
+    auto& panel = static_cast<RectTransform&>(make("panel", &root, true).transform());
+    // Stretched horizontally with 40 px margins, 200 px high, anchored to the top.
+    panel.setAnchors({0, 1}, {1, 1});
+    panel.setPivot({0.5f, 1});
+    panel.setSizeDelta({-80, 200});
+    panel.setAnchoredPosition({0, -100});
+    EXPECT_FLOAT_EQ(panel.rect().width, 1000);
+    EXPECT_FLOAT_EQ(panel.rect().height, 200);
+    expectNear(panel.localPosition(), {0, 860, 0});
+
+    Vector3 corners[4];
+    panel.getWorldCorners(corners);
+    expectNear(corners[0], {-500, 660, 0});
+    expectNear(corners[2], {500, 860, 0});
+
+    panel.setSizeWithCurrentAnchors(RectAxis::Horizontal, 300);
+    EXPECT_FLOAT_EQ(panel.rect().width, 300);
+
+    // The parent growing moves the top-anchored child without touching it.
+    root.setSizeDelta({1080, 2400});
+    expectNear(panel.localPosition(), {0, 1100, 0});
+
+    panel.setLocalPosition({10, 20, 5});
+    EXPECT_FLOAT_EQ(panel.anchoredPosition().x, 10);
+    EXPECT_FLOAT_EQ(panel.anchoredPosition().y, 20 - 1200);
+}
+
+} // namespace
