@@ -8,10 +8,18 @@ namespace vx {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-Engine& Component::engine() const { return owner_->scene().engine(); }
-Scene& Component::scene() const { return owner_->scene(); }
-const std::string& Component::name() const { return owner_->name(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+Engine& Component::engine() const {
+    return owner_->scene().engine();
+}
+Scene& Component::scene() const {
+    return owner_->scene();
+}
+const std::string& Component::name() const {
+    return owner_->name();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroying_ && owner_->activeInHierarchy();

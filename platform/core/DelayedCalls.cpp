@@ -56,7 +56,8 @@ bool DelayedCalls::pending(DelayedCallId id) const {
 size_t DelayedCalls::count() const {
     size_t n = 0;
     for (const auto* list : {&entries_, &added_})
-        for (const auto& e : *list) n += (!e.cancelled && e.owner) ? 1 : 0;
+        for (const auto& e : *list)
+            n += (!e.cancelled && e.owner) ? 1 : 0;
     return n;
 }
 
@@ -96,7 +97,8 @@ void DelayedCalls::runDue(const Time& time) {
         ++w;
     }
     entries_.resize(w);
-    for (auto& e : added_) entries_.push_back(std::move(e));
+    for (auto& e : added_)
+        entries_.push_back(std::move(e));
     added_.clear();
 }
 

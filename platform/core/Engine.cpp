@@ -26,12 +26,17 @@ Engine::~Engine() {
         scene_.reset();
     }
     // Services go in reverse order of registration: later ones may use earlier ones.
-    while (!services_.empty()) services_.pop_back();
+    while (!services_.empty())
+        services_.pop_back();
     if (currentEngine == this) currentEngine = previousCurrent_;
 }
 
-Engine* Engine::current() { return currentEngine; }
-void Engine::makeCurrent() { currentEngine = this; }
+Engine* Engine::current() {
+    return currentEngine;
+}
+void Engine::makeCurrent() {
+    currentEngine = this;
+}
 
 void Engine::addServiceRaw(std::type_index type, std::unique_ptr<EngineService> s) {
     serviceIndex_[type] = s.get();
@@ -40,7 +45,9 @@ void Engine::addServiceRaw(std::type_index type, std::unique_ptr<EngineService> 
                      [](const auto& a, const auto& b) { return a->order() < b->order(); });
 }
 
-void Engine::frame() { frame(config_.virtualFrameTime); }
+void Engine::frame() {
+    frame(config_.virtualFrameTime);
+}
 
 void Engine::frame(float unscaledDt) {
     if (!(unscaledDt >= 0.0f)) unscaledDt = 0.0f;
@@ -71,7 +78,8 @@ void Engine::frame(float unscaledDt) {
         ++ticks;
         scene_->runStarts();
     }
-    if (ticks == t.maxFixedSteps_ && t.accumulator_ > step) t.accumulator_ = std::fmod(t.accumulator_, step);
+    if (ticks == t.maxFixedSteps_ && t.accumulator_ > step)
+        t.accumulator_ = std::fmod(t.accumulator_, step);
     if (t.accumulator_ < 0) t.accumulator_ = 0;
 
     scene_->runStarts();
@@ -92,7 +100,8 @@ void Engine::frame(float unscaledDt) {
 void Engine::runSeconds(double seconds) {
     double frameTime = config_.virtualFrameTime;
     long frames = std::lround(seconds / frameTime);
-    for (long i = 0; i < frames; ++i) frame();
+    for (long i = 0; i < frames; ++i)
+        frame();
 }
 
 Scene& Engine::changeScene(std::string name, const std::function<void(Scene&)>& build) {

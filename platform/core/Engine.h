@@ -75,7 +75,8 @@ public:
     void frame();
     void frame(float unscaledDeltaTime);
     void runFrames(int count) {
-        for (int i = 0; i < count; ++i) frame();
+        for (int i = 0; i < count; ++i)
+            frame();
     }
     // Simulated seconds: as many virtual-clock frames as fit.
     void runSeconds(double seconds);
@@ -105,7 +106,8 @@ public:
 private:
     void addServiceRaw(std::type_index type, std::unique_ptr<EngineService> s);
     template <class Fn> void eachService(Fn&& fn) {
-        for (size_t i = 0; i < services_.size(); ++i) fn(*services_[i]);
+        for (size_t i = 0; i < services_.size(); ++i)
+            fn(*services_[i]);
     }
 
     EngineConfig config_;

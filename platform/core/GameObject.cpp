@@ -8,10 +8,13 @@ namespace vx {
 
 GameObject::~GameObject() {
     // Components go first, while the object they point at still exists.
-    while (!components_.empty()) components_.pop_back();
+    while (!components_.empty())
+        components_.pop_back();
 }
 
-Engine& GameObject::engine() const { return scene_->engine(); }
+Engine& GameObject::engine() const {
+    return scene_->engine();
+}
 
 void GameObject::setLayer(int layer) {
     if (layer < 0 || layer >= Layers::Count) {
@@ -52,7 +55,8 @@ void GameObject::sendMessage(std::string_view name, const MessageArg& arg) {
     // Handlers may add or destroy components: walk handles taken before the first call.
     std::vector<Ref<Component>> targets;
     targets.reserve(components_.size());
-    for (const auto& c : components_) targets.emplace_back(c.get());
+    for (const auto& c : components_)
+        targets.emplace_back(c.get());
     for (auto& t : targets)
         if (Component* c = t.get(); c && !c->isDestroying()) Messages::deliver(*c, name, arg);
 }

@@ -23,8 +23,7 @@ template <class T> T* GameObject::getComponentInChildren(bool includeInactive) c
     return found;
 }
 
-template <class T>
-std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     visitDepthFirst<T>(includeInactive, [&](T* t) {
         out.push_back(t);

@@ -83,7 +83,8 @@ struct Plane {
     float distance = 0;
 
     Plane() = default;
-    Plane(Vector3 n, Vector3 point) : normal(n.normalized()), distance(-Vector3::dot(normal, point)) {}
+    Plane(Vector3 n, Vector3 point)
+        : normal(n.normalized()), distance(-Vector3::dot(normal, point)) {}
     // Distance along the ray to the plane; false when parallel or behind the origin.
     bool raycast(const Ray& ray, float& enter) const {
         float vdot = Vector3::dot(ray.direction, normal);

@@ -21,9 +21,12 @@ LogState& state() {
 
 const char* prefix(LogLevel level) {
     switch (level) {
-    case LogLevel::Warning: return "warning: ";
-    case LogLevel::Error: return "error: ";
-    default: return "";
+    case LogLevel::Warning:
+        return "warning: ";
+    case LogLevel::Error:
+        return "error: ";
+    default:
+        return "";
     }
 }
 } // namespace
@@ -35,7 +38,8 @@ void Log::write(LogLevel level, std::string_view message) {
         std::fprintf(stderr, "%s%.*s\n", prefix(level), static_cast<int>(message.size()),
                      message.data());
     }
-    for (LogCapture* c : s.captures) c->entries_.push_back({level, std::string(message)});
+    for (LogCapture* c : s.captures)
+        c->entries_.push_back({level, std::string(message)});
 }
 
 void Log::setStderrLevel(LogLevel level) {
@@ -61,7 +65,8 @@ LogCapture::~LogCapture() {
 
 std::vector<std::string> LogCapture::lines() const {
     std::vector<std::string> out;
-    for (const auto& e : entries_) out.push_back(e.message);
+    for (const auto& e : entries_)
+        out.push_back(e.message);
     return out;
 }
 

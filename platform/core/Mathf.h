@@ -41,9 +41,7 @@ struct Mathf {
         if (d > 180.0f) d -= 360.0f;
         return d;
     }
-    static float lerpAngle(float a, float b, float t) {
-        return a + deltaAngle(a, b) * clamp01(t);
-    }
+    static float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp01(t); }
     static float moveTowardsAngle(float cur, float target, float maxDelta) {
         float d = deltaAngle(cur, target);
         if (-maxDelta < d && d < maxDelta) return target;

@@ -15,6 +15,8 @@ Object::~Object() {
     detail::release(anchor_);
 }
 
-void Object::detachHandles() { anchor_->target = nullptr; }
+void Object::detachHandles() {
+    anchor_->target = nullptr;
+}
 
 } // namespace vx

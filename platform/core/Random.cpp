@@ -27,7 +27,9 @@ int Random::range(int min, int max) {
     return static_cast<int>(min + static_cast<int64_t>(nextUInt() % span));
 }
 
-float Random::value() { return static_cast<float>(nextUInt() & 0x7FFFFFu) / 8388607.0f; }
+float Random::value() {
+    return static_cast<float>(nextUInt() & 0x7FFFFFu) / 8388607.0f;
+}
 
 float Random::range(float min, float max) {
     float t = value();
@@ -47,7 +49,9 @@ Vector3 Random::onUnitSphere() {
     return {r * std::cos(a), r * std::sin(a), z};
 }
 
-Vector3 Random::insideUnitSphere() { return onUnitSphere() * std::cbrt(value()); }
+Vector3 Random::insideUnitSphere() {
+    return onUnitSphere() * std::cbrt(value());
+}
 
 Quaternion Random::rotationUniform() {
     // Shoemake's method: uniform over the rotation group.

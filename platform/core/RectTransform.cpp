@@ -29,9 +29,13 @@ Vector2 RectTransform::anchorReference() const {
     return {amin.x + (amax.x - amin.x) * pivot_.x, amin.y + (amax.y - amin.y) * pivot_.y};
 }
 
-Vector2 RectTransform::localPivotPosition() const { return anchorReference() + anchoredPosition_; }
+Vector2 RectTransform::localPivotPosition() const {
+    return anchorReference() + anchoredPosition_;
+}
 
-void RectTransform::setLocalPivotPosition(Vector2 p) { anchoredPosition_ = p - anchorReference(); }
+void RectTransform::setLocalPivotPosition(Vector2 p) {
+    anchoredPosition_ = p - anchorReference();
+}
 
 void RectTransform::setAnchorMin(Vector2 v) {
     anchorMin_ = v;
@@ -104,7 +108,8 @@ void RectTransform::getLocalCorners(Vector3 out[4]) const {
 void RectTransform::getWorldCorners(Vector3 out[4]) const {
     getLocalCorners(out);
     const Matrix4x4& m = localToWorldMatrix();
-    for (int i = 0; i < 4; ++i) out[i] = m.multiplyPoint3x4(out[i]);
+    for (int i = 0; i < 4; ++i)
+        out[i] = m.multiplyPoint3x4(out[i]);
 }
 
 } // namespace vx

@@ -27,7 +27,9 @@ public:
     void setAnchoredPosition(Vector2 v);
     void setSizeDelta(Vector2 v);
     void setAnchoredPosition3D(Vector3 v);
-    Vector3 anchoredPosition3D() const { return {anchoredPosition_.x, anchoredPosition_.y, localPosition_.z}; }
+    Vector3 anchoredPosition3D() const {
+        return {anchoredPosition_.x, anchoredPosition_.y, localPosition_.z};
+    }
 
     // Offsets of the lower-left and upper-right corners from their anchors.
     Vector2 offsetMin() const;

@@ -29,9 +29,13 @@ std::vector<std::string_view> splitPath(std::string_view path) {
 Scene::Scene(Engine& engine, std::string name, bool live)
     : engine_(&engine), name_(std::move(name)), live_(live) {}
 
-Scene::~Scene() { destroyAll(); }
+Scene::~Scene() {
+    destroyAll();
+}
 
-GameObject& Scene::rootObjectOf(Transform* t) { return t->gameObject(); }
+GameObject& Scene::rootObjectOf(Transform* t) {
+    return t->gameObject();
+}
 
 GameObject& Scene::createObject(std::string name, Transform* parent, bool rect) {
     auto go = std::unique_ptr<GameObject>(new GameObject());
@@ -63,7 +67,8 @@ GameObject& Scene::createObject(std::string name, Transform* parent, bool rect) 
 std::vector<GameObject*> Scene::rootObjects() const {
     std::vector<GameObject*> out;
     out.reserve(roots_.size());
-    for (Transform* t : roots_) out.push_back(&t->gameObject());
+    for (Transform* t : roots_)
+        out.push_back(&t->gameObject());
     return out;
 }
 
@@ -76,7 +81,8 @@ static GameObject* findIn(const std::vector<Transform*>& roots, std::string_view
         if (go.name() != parts[0] || go.isDestroying()) continue;
         if (!includeInactive && !go.activeInHierarchy()) continue;
         Transform* t = r;
-        for (size_t i = 1; t && i < parts.size(); ++i) t = t->find(parts[i]);
+        for (size_t i = 1; t && i < parts.size(); ++i)
+            t = t->find(parts[i]);
         if (t && (includeInactive || t->gameObject().activeInHierarchy())) return &t->gameObject();
     }
     if (parts.size() == 1) {
@@ -95,7 +101,9 @@ static GameObject* findIn(const std::vector<Transform*>& roots, std::string_view
     return nullptr;
 }
 
-GameObject* Scene::find(std::string_view path) const { return findIn(roots_, path, false); }
+GameObject* Scene::find(std::string_view path) const {
+    return findIn(roots_, path, false);
+}
 
 GameObject* Scene::findIncludingInactive(std::string_view path) const {
     return findIn(roots_, path, true);
@@ -220,18 +228,30 @@ void Scene::runList(int l) {
         Component* c = list[i];
         if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
         switch (l) {
-        case ListUpdate: c->onUpdate(); break;
-        case ListLate: c->onLateUpdate(); break;
-        default: c->onFixedUpdate(); break;
+        case ListUpdate:
+            c->onUpdate();
+            break;
+        case ListLate:
+            c->onLateUpdate();
+            break;
+        default:
+            c->onFixedUpdate();
+            break;
         }
     }
     --iterating_;
     if (iterating_ == 0 && listsDirty_) compactLists();
 }
 
-void Scene::runFixedUpdates() { runList(ListFixed); }
-void Scene::runUpdates() { runList(ListUpdate); }
-void Scene::runLateUpdates() { runList(ListLate); }
+void Scene::runFixedUpdates() {
+    runList(ListFixed);
+}
+void Scene::runUpdates() {
+    runList(ListUpdate);
+}
+void Scene::runLateUpdates() {
+    runList(ListLate);
+}
 
 void Scene::compactLists() {
     for (int l = 0; l < 3; ++l) {
@@ -267,14 +287,16 @@ void Scene::destroy(Component& c) {
 
 void Scene::collectSubtree(GameObject& go, std::vector<GameObject*>& out) {
     out.push_back(&go);
-    for (Transform* child : go.transform_->children_) collectSubtree(child->gameObject(), out);
+    for (Transform* child : go.transform_->children_)
+        collectSubtree(child->gameObject(), out);
 }
 
 void Scene::destroyImmediate(GameObject& go) {
     if (go.destroying_) return;
     std::vector<GameObject*> tree;
     collectSubtree(go, tree);
-    for (GameObject* g : tree) g->destroying_ = true;
+    for (GameObject* g : tree)
+        g->destroying_ = true;
 
     if (live_) {
         // Disable hooks first, then destroyed hooks, parents before children.
@@ -313,7 +335,8 @@ void Scene::destroyImmediate(GameObject& go) {
         g->transform_->parent_ = nullptr;
         g->transform_->children_.clear();
     }
-    for (auto it = tree.rbegin(); it != tree.rend(); ++it) removeObject(**it);
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+        removeObject(**it);
 }
 
 void Scene::removeObject(GameObject& go) {
@@ -366,16 +389,25 @@ void Scene::flushDestroyed() {
 
 void Scene::destroyAll() {
     std::vector<Ref<GameObject>> roots;
-    for (Transform* t : roots_) roots.emplace_back(t->gameObject());
+    for (Transform* t : roots_)
+        roots.emplace_back(t->gameObject());
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
         if (GameObject* go = it->get()) destroyImmediate(*go);
     destroyQueue_.clear();
     startQueue_.clear();
 }
 
-void destroy(GameObject& o) { o.scene().destroy(o); }
-void destroy(Component& c) { c.scene().destroy(c); }
-void destroyImmediate(GameObject& o) { o.scene().destroyImmediate(o); }
-void destroyImmediate(Component& c) { c.scene().destroyImmediate(c); }
+void destroy(GameObject& o) {
+    o.scene().destroy(o);
+}
+void destroy(Component& c) {
+    c.scene().destroy(c);
+}
+void destroyImmediate(GameObject& o) {
+    o.scene().destroyImmediate(o);
+}
+void destroyImmediate(Component& c) {
+    c.scene().destroyImmediate(c);
+}
 
 } // namespace vx

@@ -38,7 +38,8 @@ public:
     GameObject* findIncludingInactive(std::string_view path) const;
     template <class T> T* findObjectOfType(bool includeInactive = false) const {
         for (Transform* r : roots_)
-            if (T* t = rootObjectOf(r).template getComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = rootObjectOf(r).template getComponentInChildren<T>(includeInactive))
+                return t;
         return nullptr;
     }
     template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {

@@ -49,7 +49,8 @@ void Transform::setSiblingIndex(int index) {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 
@@ -61,7 +62,8 @@ bool Transform::isChildOf(const Transform& ancestor) const {
 
 int Transform::depth() const {
     int d = 0;
-    for (const Transform* t = parent_; t; t = t->parent_) ++d;
+    for (const Transform* t = parent_; t; t = t->parent_)
+        ++d;
     return d;
 }
 
@@ -85,11 +87,13 @@ void Transform::attachTo(Transform* parent, int index) {
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent && parent->isChildOf(*this)) {
-        Log::error("setParent: '" + gameObject().name() + "' cannot become a child of its own descendant");
+        Log::error("setParent: '" + gameObject().name() +
+                   "' cannot become a child of its own descendant");
         return;
     }
     if (parent && parent->gameObject().scene_ != gameObject().scene_) {
-        Log::error("setParent: '" + gameObject().name() + "' and its new parent live in different scenes");
+        Log::error("setParent: '" + gameObject().name() +
+                   "' and its new parent live in different scenes");
         return;
     }
     Vector3 wp;
@@ -122,7 +126,8 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
 void Transform::markDirty() {
     if (dirty_) return;
     dirty_ = true;
-    for (Transform* c : children_) c->markDirty();
+    for (Transform* c : children_)
+        c->markDirty();
 }
 
 Vector3 Transform::localPosition() const {
@@ -175,7 +180,8 @@ void Transform::setPositionAndRotation(Vector3 p, Quaternion q) {
 
 Vector3 Transform::lossyScale() const {
     Vector3 s = localScale_;
-    for (const Transform* t = parent_; t; t = t->parent_) s = Vector3::scale(s, t->localScale_);
+    for (const Transform* t = parent_; t; t = t->parent_)
+        s = Vector3::scale(s, t->localScale_);
     return s;
 }
 

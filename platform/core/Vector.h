@@ -30,7 +30,9 @@ struct Vector2 {
     Vector2& operator*=(float s) { return *this = *this * s; }
     Vector2& operator/=(float s) { return *this = *this / s; }
     // Equal when the squared distance is below the point-equality threshold.
-    bool operator==(Vector2 o) const { return (*this - o).sqrMagnitude() < Mathf::PointEqualitySqr; }
+    bool operator==(Vector2 o) const {
+        return (*this - o).sqrMagnitude() < Mathf::PointEqualitySqr;
+    }
     bool operator!=(Vector2 o) const { return !(*this == o); }
 
     constexpr float sqrMagnitude() const { return x * x + y * y; }
@@ -62,7 +64,9 @@ struct Vector2 {
     static float angle(Vector2 a, Vector2 b) { return std::fabs(signedAngle(a, b)); }
 };
 
-constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+constexpr Vector2 operator*(float s, Vector2 v) {
+    return v * s;
+}
 
 struct Vector3 {
     float x = 0, y = 0, z = 0;
@@ -94,7 +98,9 @@ struct Vector3 {
     Vector3& operator*=(float s) { return *this = *this * s; }
     Vector3& operator/=(float s) { return *this = *this / s; }
     // Equal when the squared distance is below the point-equality threshold.
-    bool operator==(Vector3 o) const { return (*this - o).sqrMagnitude() < Mathf::PointEqualitySqr; }
+    bool operator==(Vector3 o) const {
+        return (*this - o).sqrMagnitude() < Mathf::PointEqualitySqr;
+    }
     bool operator!=(Vector3 o) const { return !(*this == o); }
 
     constexpr float sqrMagnitude() const { return x * x + y * y + z * z; }
@@ -109,7 +115,9 @@ struct Vector3 {
     static constexpr Vector3 cross(Vector3 a, Vector3 b) {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     }
-    static constexpr Vector3 scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    static constexpr Vector3 scale(Vector3 a, Vector3 b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z};
+    }
     static float distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
     static Vector3 lerp(Vector3 a, Vector3 b, float t) {
         t = Mathf::clamp01(t);
@@ -135,7 +143,9 @@ struct Vector3 {
     static Vector3 projectOnPlane(Vector3 v, Vector3 planeNormal) {
         return v - project(v, planeNormal);
     }
-    static Vector3 reflect(Vector3 dir, Vector3 normal) { return dir - normal * (2.0f * dot(normal, dir)); }
+    static Vector3 reflect(Vector3 dir, Vector3 normal) {
+        return dir - normal * (2.0f * dot(normal, dir));
+    }
     // Unsigned angle in degrees.
     static float angle(Vector3 a, Vector3 b) {
         float d = std::sqrt(a.sqrMagnitude() * b.sqrMagnitude());
@@ -152,13 +162,16 @@ struct Vector3 {
     }
     static Vector3 smoothDamp(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime,
                               float deltaTime, float maxSpeed = INFINITY) {
-        return {Mathf::smoothDamp(current.x, target.x, velocity.x, smoothTime, deltaTime, maxSpeed),
-                Mathf::smoothDamp(current.y, target.y, velocity.y, smoothTime, deltaTime, maxSpeed),
-                Mathf::smoothDamp(current.z, target.z, velocity.z, smoothTime, deltaTime, maxSpeed)};
+        return {
+            Mathf::smoothDamp(current.x, target.x, velocity.x, smoothTime, deltaTime, maxSpeed),
+            Mathf::smoothDamp(current.y, target.y, velocity.y, smoothTime, deltaTime, maxSpeed),
+            Mathf::smoothDamp(current.z, target.z, velocity.z, smoothTime, deltaTime, maxSpeed)};
     }
 };
 
-constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+constexpr Vector3 operator*(float s, Vector3 v) {
+    return v * s;
+}
 
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;

@@ -23,7 +23,8 @@ TEST_F(EngineLoopTest, FixedStepAccumulatorTicks) {
     for (const auto& c : cases) {
         Engine e;
         auto& k = e.scene().createObject("k").addComponent<Counter>();
-        for (int i = 0; i < c.frames; ++i) e.frame(c.frame);
+        for (int i = 0; i < c.frames; ++i)
+            e.frame(c.frame);
         // 0.5 s frames: the scaled frame is capped at 1/3 s and each frame at 8 ticks.
         EXPECT_EQ(k.fixed, c.ticks) << "frame time " << c.frame;
         EXPECT_EQ(k.updates, c.frames);

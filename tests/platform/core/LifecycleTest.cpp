@@ -15,7 +15,8 @@ struct Journal {
     std::vector<std::string> lines;
     int count(const std::string& s) const {
         int n = 0;
-        for (auto& l : lines) n += l == s;
+        for (auto& l : lines)
+            n += l == s;
         return n;
     }
 };
@@ -95,7 +96,9 @@ TEST_F(LifecycleTest, ComponentAddedDuringTickStartsNextFrameBeforeItsFirstTick)
     EXPECT_EQ(j.count("b.create"), 1);
     EXPECT_EQ(j.count("b.update"), 0);
     engine->frame();
-    auto at = [&](const char* s) { return std::find(j.lines.begin(), j.lines.end(), s) - j.lines.begin(); };
+    auto at = [&](const char* s) {
+        return std::find(j.lines.begin(), j.lines.end(), s) - j.lines.begin();
+    };
     EXPECT_LT(at("b.start"), at("b.fixed"));
     EXPECT_LT(at("b.start"), at("b.update"));
     EXPECT_EQ(j.count("b.update"), 1);
@@ -216,9 +219,12 @@ TEST_F(LifecycleTest, RefsReadEmptyAfterMassDestruction) {
         transforms.emplace_back(g.transform());
     }
     destroyImmediate(root);
-    for (auto& r : objs) EXPECT_FALSE(r);
-    for (auto& r : comps) EXPECT_FALSE(r);
-    for (auto& r : transforms) EXPECT_FALSE(r);
+    for (auto& r : objs)
+        EXPECT_FALSE(r);
+    for (auto& r : comps)
+        EXPECT_FALSE(r);
+    for (auto& r : transforms)
+        EXPECT_FALSE(r);
     EXPECT_EQ(scene().objectCount(), 0u);
     EXPECT_THROW((void)objs[0]->name(), std::logic_error);
     engine->frame();
@@ -238,7 +244,8 @@ TEST_F(LifecycleTest, RemovingAComponentLeavesTheObject) {
 
 TEST_F(LifecycleTest, SceneChangeDestroysTheOldScene) {
     make("a").addComponent<Probe>(j);
-    engine->requestSceneChange("next", [&](Scene& s) { s.createObject("b").addComponent<Probe>(j); });
+    engine->requestSceneChange("next",
+                               [&](Scene& s) { s.createObject("b").addComponent<Probe>(j); });
     engine->frame();
     EXPECT_EQ(j.count("a.destroy"), 1);
     EXPECT_EQ(scene().name(), "next");

@@ -43,7 +43,8 @@ TEST(MathTest, RoundingAndMatrices) {
     EXPECT_EQ(Mathf::roundToInt(-2.5f), -2);
     Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, Quaternion::euler(10, 20, 30), {2, 3, 4});
     Matrix4x4 id = m * m.inverse();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(id.m[i], (i % 5 == 0) ? 1 : 0, 1e-5f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(id.m[i], (i % 5 == 0) ? 1 : 0, 1e-5f);
     EXPECT_TRUE(Vector3(1, 2, 3) == Vector3(1, 2, 3.000001f));
     EXPECT_FALSE(Vector3(1, 2, 3) == Vector3(1, 2, 3.0001f));
 }
@@ -105,7 +106,8 @@ TEST(RandomTest, RangesAndShapes) {
 }
 
 TEST(ColorTest, HsvRoundTrip) {
-    for (Color c : {Color(1, 0, 0), Color(0.2f, 0.4f, 0.6f), Color(0.5f, 0.5f, 0.5f), Color(0, 1, 1)}) {
+    for (Color c :
+         {Color(1, 0, 0), Color(0.2f, 0.4f, 0.6f), Color(0.5f, 0.5f, 0.5f), Color(0, 1, 1)}) {
         float h, s, v;
         Color::RGBToHSV(c, h, s, v);
         Color back = Color::HSVToRGB(h, s, v);

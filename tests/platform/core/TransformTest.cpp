@@ -68,11 +68,8 @@ TEST_F(TransformTest, EulerReadBackIsWrappedIntoZeroTo360) {
     struct Case {
         Vector3 in, out;
     } cases[] = {
-        {{0, -90, 0}, {0, 270, 0}},
-        {{0, 450, 0}, {0, 90, 0}},
-        {{-30, 0, 0}, {330, 0, 0}},
-        {{10, 20, 30}, {10, 20, 30}},
-        {{0, 0, -1e-7f}, {0, 0, 0}},
+        {{0, -90, 0}, {0, 270, 0}},   {{0, 450, 0}, {0, 90, 0}},   {{-30, 0, 0}, {330, 0, 0}},
+        {{10, 20, 30}, {10, 20, 30}}, {{0, 0, -1e-7f}, {0, 0, 0}},
     };
     Transform& t = make("t").transform();
     for (const auto& c : cases) {
