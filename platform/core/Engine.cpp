@@ -6,15 +6,20 @@
 namespace vx {
 
 namespace {
-Engine* currentEngine = nullptr;
+// Live engines in construction order; the current one is the last made current or constructed.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
 }
+Engine* currentEngine = nullptr;
+} // namespace
 
 Engine::Engine(EngineConfig config) : config_(config), random_(config.randomSeed) {
     time_.fixedDeltaTime_ = config.fixedDeltaTime > 0 ? config.fixedDeltaTime : 0.02f;
     screen_.width = config.screenWidth;
     screen_.height = config.screenHeight;
     delays_.time_ = &time_;
-    previousCurrent_ = currentEngine;
+    liveEngines().push_back(this);
     currentEngine = this;
     scene_ = std::make_unique<Scene>(*this, "Untitled", true);
 }
@@ -28,7 +33,9 @@ Engine::~Engine() {
     // Services go in reverse order of registration: later ones may use earlier ones.
     while (!services_.empty())
         services_.pop_back();
-    if (currentEngine == this) currentEngine = previousCurrent_;
+    auto& live = liveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (currentEngine == this) currentEngine = live.empty() ? nullptr : live.back();
 }
 
 Engine* Engine::current() {

@@ -57,7 +57,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this process's game loop (the most recently constructed live one).
+    // The engine of this process's game loop: the last one constructed or made current that is
+    // still alive.
     static Engine* current();
     void makeCurrent();
 
@@ -123,7 +124,6 @@ private:
     std::string pendingSceneName_;
     std::function<void(Scene&)> pendingSceneBuild_;
     bool sceneChangePending_ = false;
-    Engine* previousCurrent_ = nullptr;
 };
 
 } // namespace vx

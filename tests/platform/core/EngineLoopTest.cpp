@@ -137,3 +137,18 @@ TEST_F(EngineLoopTest, InputPressAndReleaseInOneFrameGiveDownAndUp) {
 }
 
 } // namespace
+
+namespace {
+TEST(EngineCurrentTest, FollowsLiveEnginesWhateverTheDestructionOrder) {
+    auto a = std::make_unique<vx::Engine>();
+    auto b = std::make_unique<vx::Engine>();
+    EXPECT_EQ(vx::Engine::current(), b.get());
+    b.reset();
+    EXPECT_EQ(vx::Engine::current(), a.get());
+    // Replacing a fixture's engine builds the new one before the old one goes.
+    a = std::make_unique<vx::Engine>();
+    EXPECT_EQ(vx::Engine::current(), a.get());
+    a.reset();
+    EXPECT_EQ(vx::Engine::current(), nullptr);
+}
+} // namespace
