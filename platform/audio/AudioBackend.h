@@ -25,6 +25,16 @@ struct VoiceParams {
     std::string source;
 };
 
+// Settings of the sound-device backend.
+struct MixerOptions {
+    int sampleRate = 44100;
+    // Sample frames per device buffer: the latency of a new sound.
+    int bufferFrames = 1024;
+    // Channels open at start; more are added when every one is busy, up to maxChannels.
+    int channels = 32;
+    int maxChannels = 256;
+};
+
 // Where voices go: a sound device, or a recording of what would have been heard.
 class AudioBackend {
 public:

@@ -35,8 +35,19 @@ std::unique_ptr<AudioClip> AudioClip::load(const std::string& filePath) {
 
 std::unique_ptr<AudioClip> AudioClip::decode(const std::string& bytes,
                                              const std::string& sourceName) {
-    if (bytes.compare(0, 4, "OggS") == 0) return decodeVorbis(bytes, sourceName);
-    return decodeWav(bytes, sourceName);
+    std::string error;
+    auto clip = tryDecode(bytes, error);
+    if (!clip) {
+        Log::error("audio: " + sourceName + ": " + error);
+        return nullptr;
+    }
+    clip->setName(sourceName);
+    return clip;
+}
+
+std::unique_ptr<AudioClip> AudioClip::tryDecode(const std::string& bytes, std::string& error) {
+    if (bytes.compare(0, 4, "OggS") == 0) return decodeVorbis(bytes, error);
+    return decodeWav(bytes, error);
 }
 
 } // namespace vx

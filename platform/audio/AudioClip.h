@@ -28,6 +28,8 @@ public:
     // The same from bytes in memory; sourceName names them in the log line.
     static std::unique_ptr<AudioClip> decode(const std::string& bytes,
                                              const std::string& sourceName);
+    // The same without the log line: error says what is wrong and where.
+    static std::unique_ptr<AudioClip> tryDecode(const std::string& bytes, std::string& error);
 
 private:
     int channels_;

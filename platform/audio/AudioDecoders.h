@@ -7,9 +7,9 @@
 
 namespace vx {
 
-// Decoders behind AudioClip::decode. Each returns null on a malformed stream, after one log line
-// that names sourceName, the byte offset of the fault when the format gives one, and the fault.
-std::unique_ptr<AudioClip> decodeWav(const std::string& bytes, const std::string& sourceName);
-std::unique_ptr<AudioClip> decodeVorbis(const std::string& bytes, const std::string& sourceName);
+// Decoders behind AudioClip. Each returns null on a malformed stream and then sets error to the
+// fault, with its byte offset where the format gives one.
+std::unique_ptr<AudioClip> decodeWav(const std::string& bytes, std::string& error);
+std::unique_ptr<AudioClip> decodeVorbis(const std::string& bytes, std::string& error);
 
 } // namespace vx

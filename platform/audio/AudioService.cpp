@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/MixerAudioBackend.h"
 #include "platform/audio/RecordingAudioBackend.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"

@@ -13,15 +13,6 @@
 
 namespace vx {
 
-struct MixerOptions {
-    int sampleRate = 44100;
-    // Sample frames per device buffer: the latency of a new sound.
-    int bufferFrames = 1024;
-    // Channels open at start; more are added when every one is busy, up to maxChannels.
-    int channels = 32;
-    int maxChannels = 256;
-};
-
 // Voices on the sound device through SDL_mixer, one mixer channel each. A clip is converted to
 // the device format once, on its first play, and kept while the clip lives or a channel plays it.
 class MixerAudioBackend : public AudioBackend {

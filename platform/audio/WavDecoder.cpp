@@ -1,7 +1,5 @@
 #include "platform/audio/AudioDecoders.h"
 
-#include "platform/core/Log.h"
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -24,7 +22,7 @@ struct Format {
 // Reads a RIFF/WAVE byte string; the first fault ends the parse with its offset.
 class WavReader {
 public:
-    WavReader(const std::string& bytes, const std::string& name) : b_(bytes), name_(name) {}
+    WavReader(const std::string& bytes, std::string& error) : b_(bytes), error_(error) {}
 
     std::unique_ptr<AudioClip> read() {
         if (b_.size() < 12) return fail(0, "shorter than a RIFF header");
@@ -99,7 +97,7 @@ private:
             for (size_t i = 0; i < count; ++i)
                 samples[i] = static_cast<int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
         }
-        return std::make_unique<AudioClip>(name_, f.channels, f.sampleRate, std::move(samples));
+        return std::make_unique<AudioClip>("", f.channels, f.sampleRate, std::move(samples));
     }
 
     uint32_t u16(size_t at) const {
@@ -111,19 +109,18 @@ private:
         return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
     }
     std::unique_ptr<AudioClip> fail(size_t at, const std::string& what) const {
-        Log::error("audio: " + name_ + ": malformed WAV at byte " + std::to_string(at) + ": " +
-                   what);
+        error_ = "malformed WAV at byte " + std::to_string(at) + ": " + what;
         return nullptr;
     }
 
     const std::string& b_;
-    const std::string& name_;
+    std::string& error_;
 };
 
 } // namespace
 
-std::unique_ptr<AudioClip> decodeWav(const std::string& bytes, const std::string& sourceName) {
-    return WavReader(bytes, sourceName).read();
+std::unique_ptr<AudioClip> decodeWav(const std::string& bytes, std::string& error) {
+    return WavReader(bytes, error).read();
 }
 
 } // namespace vx
