@@ -276,7 +276,12 @@ template <class T> struct Codec<Ref<T>> {
         if (jsonio::isNull(in)) {
             out = nullptr;
         } else if constexpr (std::is_base_of_v<Asset, T>) {
-            out = static_cast<T*>(ctx.resolveAsset(in, typeid(T)));
+            Asset* a = ctx.resolveAsset(in, typeid(T));
+            T* typed = dynamic_cast<T*>(a);
+            if (a && !typed)
+                ctx.fail("asset '" + a->path() + "' is a " + a->kind() +
+                         ", not what the field holds");
+            out = typed;
         } else if constexpr (std::is_same_v<T, GameObject>) {
             out = ctx.resolveObject(in);
         } else {

@@ -1,0 +1,106 @@
+#include "platform/assets/TreeReadContext.h"
+
+#include "platform/assets/Json.h"
+#include "platform/assets/Prefab.h"
+#include "platform/assets/Registry.h"
+#include "platform/assets/Resources.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+
+namespace vx {
+
+TreeReadContext::TreeReadContext(std::vector<GameObject*> roots, Engine* engine)
+    : roots_(std::move(roots)), engine_(engine) {}
+
+GameObject* TreeReadContext::findPath(std::string_view path) const {
+    if (path.empty() || path.front() == '/') return nullptr;
+    if (roots_.size() == 1) {
+        if (path == ".") return roots_[0];
+        Transform* t = roots_[0]->transform().find(path);
+        return t ? &t->gameObject() : nullptr;
+    }
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (GameObject* r : roots_) {
+        if (r->name() != first) continue;
+        if (slash == std::string_view::npos) return r;
+        Transform* t = r->transform().find(path.substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+GameObject* TreeReadContext::objectAt(const Json& ref) {
+    if (!ref.is_string()) fail("\"ref\" takes a path text, got " + jsonio::describe(ref));
+    std::string path = ref.get<std::string>();
+    if (!path.empty() && path.front() == '/')
+        fail("reference path '" + path + "' must be relative to the file's root object");
+    GameObject* go = findPath(path);
+    if (!go) fail("reference path '" + path + "' names no object in this file");
+    return go;
+}
+
+GameObject* TreeReadContext::resolveObject(const Json& value) {
+    if (value.is_object()) {
+        auto ref = value.find("ref");
+        auto asset = value.find("asset");
+        if (ref != value.end() && value.size() == 1) return objectAt(*ref);
+        if (asset != value.end() && value.size() == 1) {
+            auto* prefab = dynamic_cast<Prefab*>(resolveAsset(value, typeid(Prefab)));
+            if (!prefab) fail("asset '" + (*asset).dump() + "' is not a prefab");
+            return prefab->root();
+        }
+    }
+    fail(
+        "expected an object reference {\"ref\": \"path\"} or a prefab {\"asset\": \"path\"}, got " +
+        value.dump());
+}
+
+Component* TreeReadContext::resolveComponent(const Json& value, bool (*accept)(const Component&),
+                                             std::type_index wanted) {
+    if (!value.is_object() || !value.contains("ref"))
+        fail("expected a component reference {\"ref\": \"path\", \"component\": \"Type\"}, got " +
+             value.dump());
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (it.key() != "ref" && it.key() != "component")
+            fail("unknown key '" + it.key() + "' in a component reference");
+    GameObject* go = objectAt(value["ref"]);
+    const TypeInfo* wantedInfo = Registry::find(wanted);
+    std::string wantedName = wantedInfo ? wantedInfo->name() : std::string("the field's type");
+    auto comp = value.find("component");
+    if (comp != value.end()) {
+        if (!comp->is_string()) fail("\"component\" takes a type name");
+        std::string name = comp->get<std::string>();
+        const TypeInfo* info = Registry::find(name);
+        if (!info) fail("unknown component type '" + name + "'");
+        for (const auto& c : go->components())
+            if (!c->isDestroying() && info->isInstance(*c) && accept(*c)) return c.get();
+        fail("object '" + go->name() + "' has no component '" + name + "'" +
+             (wanted == typeid(Component) || name == wantedName ? std::string()
+                                                                : " that is a " + wantedName));
+    }
+    if (wanted == typeid(Component))
+        fail("a reference to any component needs \"component\": \"Type\"");
+    for (const auto& c : go->components())
+        if (!c->isDestroying() && accept(*c)) return c.get();
+    fail("object '" + go->name() + "' has no component '" + wantedName + "'");
+}
+
+Asset* TreeReadContext::resolveAsset(const Json& value, std::type_index type) {
+    if (!value.is_object() || value.size() != 1 || !value.contains("asset") ||
+        !value["asset"].is_string())
+        fail("expected an asset reference {\"asset\": \"path\"}, got " + value.dump());
+    std::string path = value["asset"].get<std::string>();
+    if (!engine_) fail("asset '" + path + "' cannot be loaded without an engine");
+    Resources& res = Resources::of(*engine_);
+    if (res.isLoading(path)) fail("asset '" + path + "' refers back to a file still being loaded");
+    Asset* a = res.loadAs(path, type);
+    if (!a) {
+        if (!res.exists(path)) fail("asset '" + path + "' does not exist");
+        fail("asset '" + path + "' could not be loaded as the field's type");
+    }
+    return a;
+}
+
+} // namespace vx
