@@ -1,0 +1,161 @@
+#include "platform/render/gl/GlRenderer.h"
+
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/CameraList.h"
+#include "platform/render/RenderSettings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vx::gl {
+
+namespace {
+
+// The sun every lit surface takes light from: high in front of the scene, from the left.
+const Vector3 SunDirection = Quaternion::euler(50, -30, 0) * Vector3::forward();
+const Color SunColor{1.0f, 0.96f, 0.88f, 1.0f};
+// Dead meshes and textures are freed this often, in frames.
+constexpr long SweepInterval = 120;
+
+SurfaceEnvironment environmentOf(Engine& engine) {
+    SurfaceEnvironment env;
+    env.lightDirection = SunDirection;
+    env.lightColor = SunColor;
+    if (const auto* rs = engine.service<RenderSettings>()) {
+        env.ambient = rs->ambientLight;
+        if (rs->fog) {
+            env.fogMode = rs->fogMode == FogMode::Linear        ? 1
+                          : rs->fogMode == FogMode::Exponential ? 2
+                                                                : 3;
+        }
+        env.fogStart = rs->fogStartDistance;
+        env.fogEnd = rs->fogEndDistance;
+        env.fogDensity = rs->fogDensity;
+        env.fogColor = rs->fogColor;
+    }
+    return env;
+}
+
+} // namespace
+
+std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
+    std::unique_ptr<GlRenderer> r(new GlRenderer());
+    if (!r->surface_.build(error)) return nullptr;
+    takeErrors();
+    return r;
+}
+
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::collectCameras(Engine& engine) {
+    cameras_.clear();
+    CameraList::of(engine).find([&](Camera& c) {
+        if (c.isActiveAndEnabled()) cameras_.push_back(&c);
+        return false;
+    });
+    // Insertion keeps the enable order among equal depths and needs no scratch memory.
+    for (size_t i = 1; i < cameras_.size(); ++i)
+        for (size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
+            std::swap(cameras_[j - 1], cameras_[j]);
+}
+
+void GlRenderer::renderFrame(Engine& engine, int width, int height) {
+    ++frame_;
+    stats_ = {};
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+
+    collectCameras(engine);
+    scene_.collect(engine.scene());
+    surface_.use();
+    surface_.setEnvironment(environmentOf(engine));
+    for (Camera* c : cameras_)
+        drawCamera(engine, *c, width, height);
+    stats_.cameras = static_cast<int>(cameras_.size());
+
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    if (frame_ % SweepInterval == 0) {
+        meshes_.sweep();
+        textures_.sweep();
+    }
+}
+
+void GlRenderer::drawCamera(Engine&, Camera& camera, int width, int height) {
+    const Rect& r = camera.rect;
+    auto px = [](float f, int size) {
+        return std::clamp(static_cast<int>(f * static_cast<float>(size) + 0.5f), 0, size);
+    };
+    int x0 = px(r.x, width), y0 = px(r.y, height);
+    int x1 = px(r.x + r.width, width), y1 = px(r.y + r.height, height);
+    if (x1 <= x0 || y1 <= y0) return;
+    glViewport(x0, y0, x1 - x0, y1 - y0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glDepthMask(GL_TRUE);
+    if (camera.clearFlags == CameraClearFlags::SolidColor) {
+        Color bg = camera.backgroundColor;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (camera.clearFlags == CameraClearFlags::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    surface_.use();
+    surface_.setCamera(camera.worldToCameraMatrix(), camera.projectionMatrix());
+    surface_.setTextureMode(0);
+    scene_.prepare(camera);
+    scene_.draw(surface_, meshes_, textures_, frame_);
+    stats_.sceneDraws += static_cast<int>(scene_.draws().size());
+    glDisable(GL_SCISSOR_TEST);
+}
+
+bool GlRenderer::renderToImage(Engine& engine, int width, int height, std::vector<uint8_t>& rgba) {
+    if (!capture_) capture_ = std::make_unique<GlFramebuffer>(GL_RGBA8, true);
+    if (!capture_->ensure(width, height)) return false;
+    capture_->bind();
+    renderFrame(engine, width, height);
+    readPixels(0, 0, width, height, readback_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    size_t row = static_cast<size_t>(width) * 4;
+    rgba.resize(row * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rgba.data() + row * static_cast<size_t>(y),
+                    readback_.data() + row * static_cast<size_t>(height - 1 - y), row);
+    // Blending leaves coverage in the alpha channel; a picture of the screen is opaque.
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    return true;
+}
+
+void GlRenderer::readPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) {
+    rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
+std::string GlRenderer::takeErrors() {
+    std::string out;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        const char* name = "GL error";
+        switch (e) {
+        case GL_INVALID_ENUM: name = "GL_INVALID_ENUM"; break;
+        case GL_INVALID_VALUE: name = "GL_INVALID_VALUE"; break;
+        case GL_INVALID_OPERATION: name = "GL_INVALID_OPERATION"; break;
+        case GL_INVALID_FRAMEBUFFER_OPERATION: name = "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
+        case GL_OUT_OF_MEMORY: name = "GL_OUT_OF_MEMORY"; break;
+        }
+        if (!out.empty()) out += ", ";
+        out += name;
+    }
+    return out;
+}
+
+} // namespace vx::gl

@@ -1,0 +1,150 @@
+#include "platform/render/gl/GlShaderSources.h"
+
+namespace vx::gl {
+
+const char* const GlShaderSources::surfaceVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform mat3 uNormalMatrix;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out float vDepth;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 view = uView * world;
+    gl_Position = uProjection * view;
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv;
+    vColor = aColor;
+    vDepth = view.z;
+}
+)";
+
+const char* const GlShaderSources::surfaceFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in float vDepth;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+// 0: RGBA texture; 1: coverage in the red channel (glyph atlas).
+uniform int uTextureMode;
+uniform int uLit;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+// Below zero: no alpha test.
+uniform float uCutoff;
+uniform int uPremultiply;
+// 0 none, 1 linear, 2 exponential, 3 exponential squared; (start, end, density).
+uniform int uFogMode;
+uniform vec3 uFogParams;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTexture, vUv);
+    if (uTextureMode == 1) t = vec4(1.0, 1.0, 1.0, t.r);
+    vec4 c = uColor * t * vColor;
+    if (uCutoff >= 0.0 && c.a < uCutoff) discard;
+    if (uLit == 1) {
+        float len = length(vNormal);
+        float diffuse = 1.0;
+        if (len > 1e-4) {
+            vec3 n = vNormal / len;
+            // Both faces take light: meshes are drawn without culling.
+            if (!gl_FrontFacing) n = -n;
+            diffuse = max(dot(n, -uLightDirection), 0.0);
+        }
+        c.rgb *= uAmbient + uLightColor * diffuse;
+    }
+    if (uFogMode != 0) {
+        float d = max(vDepth, 0.0);
+        float f = 1.0;
+        if (uFogMode == 1) {
+            float span = uFogParams.y - uFogParams.x;
+            f = span > 0.0 ? (uFogParams.y - d) / span : (d < uFogParams.y ? 1.0 : 0.0);
+        } else if (uFogMode == 2) {
+            f = exp(-uFogParams.z * d);
+        } else {
+            float k = uFogParams.z * d;
+            f = exp(-k * k);
+        }
+        c.rgb = mix(uFogColor, c.rgb, clamp(f, 0.0, 1.0));
+    }
+    if (uPremultiply == 1) c.rgb *= c.a;
+    fragColor = c;
+}
+)";
+
+// aNormal carries the corner (x, y in -1..1) and the radius in world units.
+const char* const GlShaderSources::splatVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uView;
+uniform mat4 uProjection;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec4 view = uView * vec4(aPosition, 1.0);
+    view.xy += aNormal.xy * aNormal.z;
+    gl_Position = uProjection * view;
+    vCorner = aNormal.xy;
+    vColor = aColor;
+}
+)";
+
+// Premultiplied colour in rgb and the field's weight in a, so the liquid pass can divide one by
+// the other to get the local mean colour.
+const char* const GlShaderSources::splatFragment = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float r2 = dot(vCorner, vCorner);
+    if (r2 >= 1.0) discard;
+    float w = (1.0 - r2) * (1.0 - r2);
+    fragColor = vec4(vColor.rgb * w, w) * vColor.a;
+}
+)";
+
+const char* const GlShaderSources::liquidVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    // One triangle over the whole viewport.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const GlShaderSources::liquidFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uField;
+uniform vec2 uTexel;
+uniform float uThreshold;
+out vec4 fragColor;
+void main() {
+    vec4 f = texture(uField, vUv);
+    float edge = smoothstep(uThreshold * 0.75, uThreshold * 1.25, f.a);
+    if (edge <= 0.0) discard;
+    vec3 base = f.rgb / max(f.a, 1e-4);
+    // A surface normal from the field's slope gives the liquid a rim and a highlight.
+    float dx = texture(uField, vUv + vec2(uTexel.x, 0.0)).a -
+               texture(uField, vUv - vec2(uTexel.x, 0.0)).a;
+    float dy = texture(uField, vUv + vec2(0.0, uTexel.y)).a -
+               texture(uField, vUv - vec2(0.0, uTexel.y)).a;
+    vec3 n = normalize(vec3(-dx, -dy, 0.35 * uThreshold));
+    float light = 0.75 + 0.35 * max(dot(n, normalize(vec3(-0.4, 0.6, 0.7))), 0.0);
+    float spec = pow(max(dot(n, normalize(vec3(-0.3, 0.5, 1.0))), 0.0), 24.0);
+    fragColor = vec4(min(base * light + vec3(spec * 0.35), vec3(1.0)), edge);
+}
+)";
+
+} // namespace vx::gl

@@ -1,0 +1,25 @@
+#include "platform/render/gl/PngFile.h"
+
+#include <stb_image_write.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vx::gl {
+
+bool PngFile::write(const std::string& path, int width, int height,
+                    const std::vector<uint8_t>& rgba, std::string& error) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        error = "picture size does not match its pixels";
+        return false;
+    }
+    errno = 0;
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        error = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+        return false;
+    }
+    return true;
+}
+
+} // namespace vx::gl
