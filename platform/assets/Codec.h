@@ -100,6 +100,7 @@ class CloneContext {
 public:
     void add(const Object* from, Object* to) { map_.emplace_back(from, to); }
     void reserve(size_t n) { map_.reserve(n); }
+    void clear() { map_.clear(); }
     // Call once every pair is in, before the first remap.
     void seal();
     // The copy of o when o belongs to the cloned tree, else o itself.

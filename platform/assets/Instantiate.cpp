@@ -7,13 +7,46 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 
+#include <memory>
+#include <typeinfo>
+
 namespace vx {
 
 namespace {
 
+struct Entry {
+    const GameObject* src;
+    int parent;
+};
+struct Pair {
+    const Component* src;
+    Component* dst;
+    const TypeInfo* info;
+};
+
+// Working lists of one instantiate, kept between calls so a copy allocates only what it makes.
+struct Scratch {
+    std::vector<Entry> order;
+    std::vector<GameObject*> copies;
+    std::vector<Pair> pairs;
+    std::vector<std::pair<const std::type_info*, const TypeInfo*>> types;
+    CloneContext ctx;
+    bool busy = false;
+};
+
 class Copier {
 public:
-    explicit Copier(Scene& scene) : scene_(scene) {}
+    explicit Copier(Scene& scene) : scene_(scene), s_(acquire()) {}
+    ~Copier() {
+        s_.order.clear();
+        s_.copies.clear();
+        s_.pairs.clear();
+        s_.ctx.clear();
+        s_.types.clear();
+        s_.busy = false;
+    }
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
 
     // Lists the source tree depth first before anything is made, so a copy placed inside its
     // own original is not copied again.
@@ -53,15 +86,32 @@ public:
     }
 
 private:
-    struct Entry {
-        const GameObject* src;
-        int parent;
-    };
-    struct Pair {
-        const Component* src;
-        Component* dst;
-        const TypeInfo* info;
-    };
+    // A copy made from a hook of another copy's components would find the lists in use.
+    static Scratch& acquire() {
+        thread_local Scratch shared;
+        if (!shared.busy) {
+            shared.busy = true;
+            return shared;
+        }
+        thread_local std::vector<std::unique_ptr<Scratch>> nested;
+        for (auto& n : nested)
+            if (!n->busy) {
+                n->busy = true;
+                return *n;
+            }
+        nested.push_back(std::make_unique<Scratch>());
+        nested.back()->busy = true;
+        return *nested.back();
+    }
+
+    const TypeInfo* typeOf(const Component& c) {
+        const std::type_info* t = &typeid(c);
+        for (const auto& [type, info] : s_.types)
+            if (type == t) return info;
+        const TypeInfo* info = Registry::of(c);
+        if (info) s_.types.emplace_back(t, info);
+        return info;
+    }
 
     GameObject& copyObject(const GameObject& src, Transform* parent) {
         GameObject& go = scene_.createObject(src.name(), parent, src.transform().isRect());
@@ -71,7 +121,7 @@ private:
         for (const auto& owned : src.components()) {
             const Component& c = *owned;
             if (c.isDestroying()) continue;
-            const TypeInfo* info = Registry::of(c);
+            const TypeInfo* info = typeOf(c);
             if (&c == &src.transform()) {
                 ctx_.add(&c, &go.transform());
                 if (info) pairs_.push_back({&c, &go.transform(), info});
@@ -91,10 +141,11 @@ private:
     }
 
     Scene& scene_;
-    CloneContext ctx_;
-    std::vector<Entry> order_;
-    std::vector<GameObject*> copies_;
-    std::vector<Pair> pairs_;
+    Scratch& s_;
+    std::vector<Entry>& order_ = s_.order;
+    std::vector<GameObject*>& copies_ = s_.copies;
+    std::vector<Pair>& pairs_ = s_.pairs;
+    CloneContext& ctx_ = s_.ctx;
     int skipped_ = 0;
 };
 

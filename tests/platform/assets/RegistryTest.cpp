@@ -16,6 +16,11 @@ enum class Mode { Idle = 0, Fly = 3, Sleep = 7 };
 VX_ENUM(Mode, {{"Idle", Mode::Idle}, {"Fly", Mode::Fly}, {"Sleep", Mode::Sleep}})
 enum class Plain { A, B };
 
+// A value type of a game's own, given a codec below.
+struct Range {
+    float min = 0, max = 1;
+};
+
 class Base : public Component {
 public:
     int baseValue = 1;
@@ -47,6 +52,9 @@ public:
     Ref<Component> any;
     Ref<Sample> peer;
     EventList<int> clicked;
+    Range range;
+    std::vector<Range> ranges;
+    Quaternion turn;
 
     float size() const { return size_; }
     void setSize(float s) {
@@ -63,9 +71,26 @@ private:
 
 } // namespace regtest
 
+// The extension point: a specialisation of Codec, here as "min..max" text.
+template <> struct vx::Codec<regtest::Range> {
+    static void read(const Json& in, regtest::Range& out, ReadContext& ctx) {
+        if (!in.is_string()) ctx.fail("expected a range \"min..max\"");
+        std::string s = in.get<std::string>();
+        size_t dots = s.find("..");
+        if (dots == std::string::npos) ctx.fail("range '" + s + "' has no \"..\"");
+        out.min = std::stof(s.substr(0, dots));
+        out.max = std::stof(s.substr(dots + 2));
+    }
+    static void write(const regtest::Range& r, Json& out, WriteContext&) {
+        out = std::to_string(static_cast<int>(r.min)) + ".." +
+              std::to_string(static_cast<int>(r.max));
+    }
+};
+
 using regtest::Base;
 using regtest::Mode;
 using regtest::Plain;
+using regtest::Range;
 using regtest::Sample;
 
 VX_COMPONENT(regtest::Base) {
@@ -97,6 +122,9 @@ VX_COMPONENT(regtest::Sample) {
     t.field("any", &Sample::any);
     t.field("peer", &Sample::peer);
     t.field("clicked", &Sample::clicked);
+    t.field("range", &Sample::range);
+    t.field("ranges", &Sample::ranges);
+    t.field("turn", &Sample::turn);
     t.property("size", &Sample::size, &Sample::setSize);
     t.message("onGetCoins", &Sample::onGetCoins);
 }
@@ -201,7 +229,8 @@ TEST_F(RegistryTest, ReadsEveryFieldKind) {
         "targets": [{"ref": "top"}, null, {"ref": "."}],
         "other": {"ref": "ui"}, "top": {"ref": "top"}, "panel": {"ref": "ui"},
         "any": {"ref": "top", "component": "Transform"}, "peer": {"ref": "."},
-        "size": 7
+        "size": 7, "range": "2..5", "ranges": ["0..1", "3..9"],
+        "turn": {"x": 0, "y": 0.7071068, "z": 0, "w": 0.7071068}
     })"));
     EXPECT_EQ(sample.baseValue, 9);
     EXPECT_TRUE(sample.flag);
@@ -231,6 +260,11 @@ TEST_F(RegistryTest, ReadsEveryFieldKind) {
     EXPECT_EQ(sample.any.get(), &top.transform());
     EXPECT_EQ(sample.peer.get(), &sample);
     EXPECT_FLOAT_EQ(sample.size(), 7);
+    EXPECT_FLOAT_EQ(sample.range.min, 2);
+    EXPECT_FLOAT_EQ(sample.range.max, 5);
+    ASSERT_EQ(sample.ranges.size(), 2u);
+    EXPECT_FLOAT_EQ(sample.ranges[1].max, 9);
+    EXPECT_NEAR(sample.turn.eulerAngles().y, 90, 1e-3);
 }
 
 // One case per fault class a scene author makes; each names the field and what is wrong.
@@ -282,6 +316,7 @@ TEST_F(RegistryTest, WritesShortestFloatsNamesAndPaths) {
     EXPECT_EQ(out["any"].dump(), R"({"ref":"ui","component":"RectTransform"})");
     EXPECT_EQ(out["other"].dump(), "null");
     EXPECT_EQ(out["tint"].dump(), "[0.5,0.25,1.0,1.0]");
+    EXPECT_EQ(out["range"], "0..1");
     // What was written reads back to the same values.
     GameObject& copyRoot = make("copy");
     make("top", &copyRoot.transform());

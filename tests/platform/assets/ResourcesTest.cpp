@@ -42,6 +42,7 @@ TEST_F(ResourcesTest, LoadsAPrefabByPathWithoutExtensionAndCachesIt) {
     GameObject& petal = top->find("petal")->gameObject();
     EXPECT_FALSE(petal.activeSelf());
     EXPECT_EQ(petal.layer(), 4);
+    EXPECT_EQ(root->transform().find("stem")->gameObject().layer(), 8);
 }
 
 TEST_F(ResourcesTest, ReadsAssetReferencesAndRectTransforms) {
