@@ -1,5 +1,6 @@
 #include "platform/audio/AudioClip.h"
 
+#include "platform/assets/Resources.h"
 #include "platform/audio/AudioDecoders.h"
 #include "platform/core/Log.h"
 
@@ -9,6 +10,18 @@
 #include <stdexcept>
 
 namespace vx {
+
+namespace {
+// Resources names the file in its own log line; the decoder says what and where.
+std::unique_ptr<Asset> loadClip(const LoadRequest& request) {
+    std::string error;
+    auto clip = AudioClip::tryDecode(request.bytes, error);
+    if (!clip) request.fail(error);
+    return clip;
+}
+[[maybe_unused]] const bool wavLoader = Resources::addLoader<AudioClip>(".wav", loadClip);
+[[maybe_unused]] const bool oggLoader = Resources::addLoader<AudioClip>(".ogg", loadClip);
+} // namespace
 
 AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector<int16_t> samples)
     : Asset("audio"), channels_(channels), sampleRate_(sampleRate), samples_(std::move(samples)) {
