@@ -146,11 +146,21 @@ std::string GlRenderer::takeErrors() {
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
         const char* name = "GL error";
         switch (e) {
-        case GL_INVALID_ENUM: name = "GL_INVALID_ENUM"; break;
-        case GL_INVALID_VALUE: name = "GL_INVALID_VALUE"; break;
-        case GL_INVALID_OPERATION: name = "GL_INVALID_OPERATION"; break;
-        case GL_INVALID_FRAMEBUFFER_OPERATION: name = "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
-        case GL_OUT_OF_MEMORY: name = "GL_OUT_OF_MEMORY"; break;
+        case GL_INVALID_ENUM:
+            name = "GL_INVALID_ENUM";
+            break;
+        case GL_INVALID_VALUE:
+            name = "GL_INVALID_VALUE";
+            break;
+        case GL_INVALID_OPERATION:
+            name = "GL_INVALID_OPERATION";
+            break;
+        case GL_INVALID_FRAMEBUFFER_OPERATION:
+            name = "GL_INVALID_FRAMEBUFFER_OPERATION";
+            break;
+        case GL_OUT_OF_MEMORY:
+            name = "GL_OUT_OF_MEMORY";
+            break;
         }
         if (!out.empty()) out += ", ";
         out += name;

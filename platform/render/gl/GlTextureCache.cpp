@@ -26,8 +26,7 @@ GLuint GlTextureCache::get(const Texture* t) {
         e.texture = Ref<Texture>(const_cast<Texture2D*>(t2));
         glGenTextures(1, &e.id);
     }
-    if (fresh || e.version != t2->version() || e.width != t2->width() ||
-        e.height != t2->height()) {
+    if (fresh || e.version != t2->version() || e.width != t2->width() || e.height != t2->height()) {
         upload(e, *t2);
     } else if (e.filter != t2->filterMode || e.wrap != t2->wrapMode) {
         e.filter = t2->filterMode;

@@ -1,0 +1,201 @@
+#include "GlFixture.h"
+
+#include "platform/render/MeshFilter.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Shader.h"
+#include "platform/render/Texture.h"
+#include "platform/render/TrailRenderer.h"
+
+namespace vx::test {
+namespace {
+
+using GlScene = GlTest;
+
+// The blend, depth and keyword set-ups of the four rendering modes, as materials store them.
+void setMode(Material& m, int src, int dst, int zwrite, bool test, bool blend, bool premul,
+             int queue) {
+    m.setInt("_SrcBlend", src);
+    m.setInt("_DstBlend", dst);
+    m.setInt("_ZWrite", zwrite);
+    m.setKeyword("_ALPHATEST_ON", test);
+    m.setKeyword("_ALPHABLEND_ON", blend);
+    m.setKeyword("_ALPHAPREMULTIPLY_ON", premul);
+    m.setRenderQueue(queue);
+}
+
+TEST_F(GlScene, QuadShowsItsColourOverTheBackground) {
+    makeCamera();
+    makeQuad("quad", {0, 0, 0}, 4, {1, 0, 0, 1});
+    render();
+    EXPECT_PRED2(near, pixel(32, 32), Color(1, 0, 0));
+    EXPECT_PRED2(near, pixel(2, 2), Color(0, 0, 1));
+    // 4 of 10 units across a 64-pixel screen: the edges sit near 19 and 45.
+    EXPECT_PRED2(near, pixel(21, 32), Color(1, 0, 0));
+    EXPECT_PRED2(near, pixel(17, 32), Color(0, 0, 1));
+    EXPECT_PRED2(near, pixel(32, 47), Color(0, 0, 1));
+}
+
+TEST_F(GlScene, RenderingModesBlendAsSetUp) {
+    struct Case {
+        const char* name;
+        int src, dst, zwrite;
+        bool test, blend, premul;
+        int queue;
+        float alpha;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"opaque", 1, 0, 1, false, false, false, -1, 0.5f, {1, 0, 0}},
+        {"cutout kept", 1, 0, 1, true, false, false, 2450, 0.6f, {1, 0, 0}},
+        {"cutout dropped", 1, 0, 1, true, false, false, 2450, 0.4f, {0, 0, 1}},
+        {"fade", 5, 10, 0, false, true, false, 3000, 0.5f, {0.5f, 0, 0.5f}},
+        {"transparent", 1, 10, 0, false, false, true, 3000, 0.25f, {0.25f, 0, 0.75f}},
+    };
+    makeCamera();
+    Material& m = makeQuad("quad", {0, 0, 0}, 4, {1, 0, 0, 1});
+    for (const Case& c : cases) {
+        setMode(m, c.src, c.dst, c.zwrite, c.test, c.blend, c.premul, c.queue);
+        m.setColor({1, 0, 0, c.alpha});
+        render();
+        EXPECT_PRED2(near, pixel(32, 32), c.expected) << c.name;
+    }
+}
+
+TEST_F(GlScene, OpaqueDepthAndTransparentOrder) {
+    makeCamera();
+    // Found first but farther: the near quad must still cover it.
+    makeQuad("far", {0, 0, 2}, 6, {0, 1, 0, 1});
+    makeQuad("near", {0, 0, 0}, 2, {1, 0, 0, 1});
+    // Two fading quads found near-first: drawn back to front, the near one's colour wins.
+    Material& a = makeQuad("fade near", {2.5f, 2.5f, -2}, 3, {1, 1, 1, 0.5f});
+    Material& b = makeQuad("fade far", {2.5f, 2.5f, -1}, 3, {0, 0, 0, 0.5f});
+    for (Material* m : {&a, &b})
+        setMode(*m, 5, 10, 0, false, true, false, 3000);
+    render();
+    EXPECT_PRED2(near, pixel(32, 32), Color(1, 0, 0));
+    EXPECT_PRED2(near, pixel(32, 44), Color(0, 1, 0)); // the far quad around the near one
+    // far over blue: (0, 0, 0.5); then near white at half: (0.5, 0.5, 0.75).
+    EXPECT_PRED2(near, pixel(55, 55), Color(0.5f, 0.5f, 0.75f));
+}
+
+TEST_F(GlScene, LaterQueueDrawsLaterWhateverItsDistance) {
+    makeCamera();
+    Material& nearer = makeQuad("near", {0, 0, -2}, 4, {1, 1, 1, 0.5f});
+    Material& farther = makeQuad("far", {0, 0, 2}, 4, {0, 0, 0, 0.5f});
+    setMode(nearer, 5, 10, 0, false, true, false, RenderQueue::Transparent);
+    setMode(farther, 5, 10, 0, false, true, false, RenderQueue::Transparent + 100);
+    render();
+    // Near white first, (0.5, 0.5, 1), then far black over it.
+    EXPECT_PRED2(near, pixel(32, 32), Color(0.25f, 0.25f, 0.5f));
+}
+
+TEST_F(GlScene, TextureEditsReachTheScreenAndSteadyFramesUploadNothing) {
+    makeCamera();
+    Material& m = makeQuad("quad", {0, 0, 0}, 8, {1, 1, 1, 1});
+    auto tex = std::make_unique<Texture2D>(2, 2);
+    tex->filterMode = FilterMode::Point;
+    tex->fill({0, 255, 0, 255});
+    tex->setPixel32(1, 1, {255, 0, 255, 255}); // top-right
+    tex->apply();
+    m.setMainTexture(Ref<Texture>(tex.get()));
+    render();
+    EXPECT_PRED2(near, pixel(40, 40), Color(1, 0, 1));
+    EXPECT_PRED2(near, pixel(24, 24), Color(0, 1, 0));
+    int meshUploads = renderer->meshCache().uploadCount();
+    int textureUploads = renderer->textureCache().uploadCount();
+    render();
+    EXPECT_EQ(renderer->meshCache().uploadCount(), meshUploads);
+    EXPECT_EQ(renderer->textureCache().uploadCount(), textureUploads);
+
+    tex->setPixel32(0, 0, {255, 255, 0, 255});
+    tex->apply();
+    render();
+    EXPECT_PRED2(near, pixel(24, 24), Color(1, 1, 0));
+    EXPECT_EQ(renderer->textureCache().uploadCount(), textureUploads + 1);
+}
+
+TEST_F(GlScene, MeshEditsReachTheScreen) {
+    makeCamera();
+    makeQuad("quad", {0, 0, 0}, 4, {1, 0, 0, 1});
+    GameObject* quad = scene().find("quad");
+    render();
+    EXPECT_PRED2(near, pixel(32, 32), Color(1, 0, 0));
+    // Move the own copy's vertices to the right half of the screen.
+    Mesh* mesh = quad->getComponent<MeshFilter>()->mesh();
+    std::vector<Vector3> v = mesh->vertices();
+    for (Vector3& p : v)
+        p.x += 0.75f;
+    mesh->setVertices(v);
+    render();
+    EXPECT_PRED2(near, pixel(22, 32), Color(0, 0, 1));
+    EXPECT_PRED2(near, pixel(44, 32), Color(1, 0, 0));
+}
+
+TEST_F(GlScene, DestroyedAndInactiveObjectsAreNotDrawn) {
+    makeCamera();
+    makeQuad("quad", {0, 0, 0}, 4, {1, 0, 0, 1});
+    render();
+    scene().find("quad")->setActive(false);
+    render();
+    EXPECT_PRED2(near, pixel(32, 32), Color(0, 0, 1));
+    destroyImmediate(*scene().findIncludingInactive("quad"));
+    // The cached buffers of the gone mesh copy must not be touched again.
+    for (int i = 0; i < 130; ++i)
+        renderer->renderFrame(*engine, Size, Size);
+    render();
+    EXPECT_PRED2(near, pixel(32, 32), Color(0, 0, 1));
+}
+
+TEST_F(GlScene, LinearFogTurnsFarSurfacesToFogColour) {
+    makeCamera();
+    makeQuad("near", {-2.5f, 0, -9}, 4, {1, 0, 0, 1});
+    makeQuad("far", {2.5f, 0, 40}, 4, {1, 0, 0, 1});
+    auto& fog = RenderSettings::of(*engine);
+    fog.fog = true;
+    fog.fogMode = FogMode::Linear;
+    fog.fogStartDistance = 2;
+    fog.fogEndDistance = 30;
+    fog.fogColor = {0, 1, 0, 1};
+    render();
+    EXPECT_PRED2(near, pixel(16, 32), Color(1, 0, 0));
+    EXPECT_PRED2(near, pixel(48, 32), Color(0, 1, 0));
+}
+
+TEST_F(GlScene, TrailDrawsARibbonThroughItsPoints) {
+    makeCamera();
+    GameObject& go = make("trail");
+    go.transform().setPosition({3, 0, 0});
+    auto& trail = go.addComponent<TrailRenderer>();
+    trail.startWidth = trail.endWidth = 1;
+    auto m = std::make_unique<Material>("Unlit");
+    m->setColor({1, 1, 0, 1});
+    trail.setMaterial(std::move(m));
+    trail.addPosition({-3, 0, 0});
+    trail.addPosition({0, 0, 0});
+    render();
+    EXPECT_PRED2(near, pixel(14, 32), Color(1, 1, 0));
+    EXPECT_PRED2(near, pixel(50, 32), Color(1, 1, 0)); // up to the object itself
+    EXPECT_PRED2(near, pixel(32, 40), Color(0, 0, 1));
+}
+
+TEST_F(GlScene, CamerasDrawInDepthOrderIntoTheirRectangles) {
+    Camera& main = makeCamera({0, 0, 1, 1});
+    GameObject& go = make("inset");
+    go.transform().setPosition({0, 0, -10});
+    Camera& inset = go.addComponent<Camera>();
+    inset.orthographic = true;
+    inset.backgroundColor = {1, 1, 1, 1};
+    inset.rect = {0.5f, 0.5f, 0.5f, 0.5f};
+    inset.depth = 1;
+    main.depth = 0;
+    render();
+    EXPECT_PRED2(near, pixel(48, 48), Color(1, 1, 1));
+    EXPECT_PRED2(near, pixel(16, 16), Color(0, 0, 1));
+    // Swapped depths: the full-screen camera now clears over the inset.
+    inset.depth = -1;
+    render();
+    EXPECT_PRED2(near, pixel(48, 48), Color(0, 0, 1));
+}
+
+} // namespace
+} // namespace vx::test
