@@ -45,9 +45,4 @@ void ControllerHapticsBackend::pulse(HapticImpact, const HapticPulse& p) {
     SDL_GameControllerRumble(c, motor(p.lowFrequency), motor(p.highFrequency), p.durationMs);
 }
 
-std::string ControllerHapticsBackend::controllerName() const {
-    const char* n = controller_ ? SDL_GameControllerName(controller_.get()) : nullptr;
-    return n ? n : "";
-}
-
 } // namespace vx

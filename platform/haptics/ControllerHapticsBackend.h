@@ -22,8 +22,6 @@ public:
 
     const char* name() const override { return "controller"; }
     void pulse(HapticImpact impact, const HapticPulse& pulse) override;
-    // Name of the controller in use; empty when none is open.
-    std::string controllerName() const;
 
 private:
     struct CloseController {
