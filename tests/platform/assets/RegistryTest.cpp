@@ -69,7 +69,25 @@ private:
     float size_ = 0;
 };
 
+// Registered derived-first below, as static initialisers in different files may run.
+class LateBase : public Component {
+public:
+    int a = 0;
+};
+class LateDerived : public LateBase {
+public:
+    int b = 0;
+};
+
 } // namespace regtest
+
+VX_COMPONENT(regtest::LateDerived) {
+    t.base<regtest::LateBase>();
+    t.field("b", &regtest::LateDerived::b);
+}
+VX_COMPONENT(regtest::LateBase) {
+    t.field("a", &regtest::LateBase::a);
+}
 
 // The extension point: a specialisation of Codec, here as "min..max" text.
 template <> struct vx::Codec<regtest::Range> {
@@ -207,6 +225,15 @@ TEST_F(RegistryTest, DeclaresNameFieldsInBaseOrderAndMessages) {
     EXPECT_FALSE(tr->creatable());
     EXPECT_TRUE(tr->isTransform());
     EXPECT_EQ(Registry::of(ui.transform()), tr);
+}
+
+TEST_F(RegistryTest, BaseRegisteredAfterItsDerivedTypeStillLendsItsFields) {
+    const TypeInfo* info = Registry::find("LateDerived");
+    ASSERT_NE(info, nullptr);
+    std::vector<std::string> names;
+    for (const FieldInfo* f : info->fields())
+        names.push_back(f->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(RegistryTest, CreatesByTypeName) {
