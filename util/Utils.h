@@ -34,8 +34,74 @@ public:
     Utils() = delete;
 
     // ---- delayed calls and timers ----
+    // A wait of some seconds that then calls its action once. It runs on the component it is
+    // started on and is dropped when that component's object is deactivated or destroyed first.
+    class DelayRoutine {
+    public:
+        DelayRoutine(std::function<void()> action, float delaySeconds, bool realtime);
+        // Hands the wait to the engine (unscaled seconds when realtime). A routine runs once:
+        // a second start, or a start without an action, does nothing and answers false.
+        bool start(Component& owner);
+
+    private:
+        std::function<void()> _action;
+        float _delay;
+        bool _realtime;
+        bool _started = false;
+    };
+    // Even a zero delay ends on a later frame, never inside this call.
+    static void runDelay(Component& mono, std::function<void()> action, float delay,
+                         bool realtime = false);
+    static DelayRoutine DelayFuc(std::function<void()> action, float delaySeconds, bool realtime);
+
+    // A repeating timer ticked by its owner once per frame with the scaled frame time.
+    class WaitObject {
+    public:
+        float waitTime = 0;
+        std::function<void()> callback;
+        // At the end of each period the surplus is dropped, then the callback runs.
+        void update();
+        float time() const { return _time; }
+
+    private:
+        float _time = 0;
+    };
 
     // ---- tween shortcuts ----
+    // Each one takes the object's first Actions of its kind (or adds one), sets it up from the
+    // object's current state, plays it once and destroys it at the end, just before the
+    // callback runs. A second call of the same kind while one plays restarts that component
+    // from the current state; the first call's callback is then never called. A shortcut whose
+    // object is destroyed first never calls back.
+    static Ref<Actions> AlphaTo(Transform& transform, float duration, float alphaFrom,
+                                float alphaTo, std::function<void()> callback = {},
+                                float delay = 0);
+    // worldSpace: 0 world position, 1 local position, 2 a UI element's anchored position (an
+    // error that changes nothing on other objects), anything else keeps the component's setup.
+    // The end point follows moveTo.
+    static Ref<Actions> MoveTo(Transform& transform, float duration, Transform& moveTo,
+                               int worldSpace = 0, std::function<void()> callback = {},
+                               float delay = 0);
+    static Ref<Actions> MoveTo(Transform& transform, float duration, Vector3 position,
+                               int worldSpace = 0, std::function<void()> callback = {},
+                               float delay = 0);
+    // From the current local scale; worldSpace is stored but the scale is local in any case.
+    static Ref<Actions> ScaleTo(Transform& transform, float duration, Vector3 scale,
+                                bool worldSpace = true, std::function<void()> callback = {},
+                                float delay = 0);
+    // From the current Euler angles (world or local), each in [0, 360).
+    static Ref<Actions> RotateTo(Transform& transform, float duration, Vector3 rotation,
+                                 bool worldSpace = true, std::function<void()> callback = {},
+                                 float delay = 0);
+    // The end angles follow target.
+    static Ref<Actions> RotateTo(Transform& transform, float duration, Transform& target,
+                                 bool worldSpace = true, std::function<void()> callback = {},
+                                 float delay = 0);
+    // An orbit about the world axis through center; without one, about the component's stored
+    // centre (the world origin on a new component).
+    static Ref<Actions> RotateAround(Transform& transform, float duration, Transform* center,
+                                     Vector3 axis, float angleFrom, float angleTo,
+                                     std::function<void()> callback = {}, float delay = 0);
 
     // ---- floating tips ----
 
