@@ -125,9 +125,13 @@ public:
     void copy(const Component& src, Component& dst, CloneContext& ctx) const override {
         T& d = static_cast<T&>(dst);
         V from = std::invoke(get_, static_cast<const T&>(src));
-        V to = std::invoke(get_, std::as_const(d));
-        copyValue(from, to, ctx);
-        std::invoke(set_, d, to);
+        if constexpr (requires(V & to) { Codec<V>::copy(from, to, ctx); }) {
+            V to = std::invoke(get_, std::as_const(d));
+            Codec<V>::copy(from, to, ctx);
+            std::invoke(set_, d, to);
+        } else {
+            std::invoke(set_, d, from);
+        }
     }
 
 private:

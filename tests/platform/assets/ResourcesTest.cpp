@@ -2,6 +2,7 @@
 
 #include "platform/assets/Json.h"
 #include "platform/assets/Prefab.h"
+#include "platform/assets/TreeReadContext.h"
 #include "platform/core/RectTransform.h"
 
 #include <cstdlib>
@@ -190,6 +191,38 @@ TEST_F(ResourcesTest, LoadersRegisteredByOtherModulesPickByExtensionTypeAndWante
     EXPECT_EQ(res.load<Blob>("empty"), nullptr);
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].message, "empty.blob: an empty blob");
+}
+
+// A loader of another module reading an asset reference inside its own JSON file, as a
+// material names its texture.
+class Holder : public Asset {
+public:
+    Holder() : Asset("holder") {}
+    Ref<TextAsset> text;
+};
+const bool holderLoader = Resources::addJsonLoader<Holder>("holder", [](const LoadRequest& r) {
+    auto h = std::make_unique<Holder>();
+    TreeReadContext ctx({}, &r.engine);
+    ReadContext::Scope s(ctx, "field 'text'");
+    Codec<Ref<TextAsset>>::read(r.json->at("text"), h->text, ctx);
+    return h;
+});
+
+TEST_F(ResourcesTest, OtherLoadersResolveAssetReferencesWithTheCodecs) {
+    ASSERT_TRUE(holderLoader);
+    ScratchRoot scratch;
+    scratch.write("notes.txt", "hello");
+    scratch.write("good.json", R"({"type": "holder", "text": {"asset": "notes"}})");
+    scratch.write("bad.json", R"({"type": "holder", "text": {"asset": "nothing"}})");
+    res.setRoot(scratch.root());
+    auto* good = res.load<Holder>("good");
+    ASSERT_NE(good, nullptr);
+    ASSERT_TRUE(good->text);
+    EXPECT_EQ(good->text->text(), "hello");
+    LogCapture log;
+    EXPECT_EQ(res.load<Holder>("bad"), nullptr);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].message, "bad.json: field 'text': asset 'nothing' does not exist");
 }
 
 TEST_F(ResourcesTest, UnloadAllEmptiesReferencesToCachedAssets) {
