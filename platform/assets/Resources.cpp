@@ -179,6 +179,11 @@ bool Resources::exists(std::string_view path) const {
     return resolve(path).has_value();
 }
 
+bool Resources::refused(std::string_view path) const {
+    fs::path out;
+    return find(path, out) == Found::Refused;
+}
+
 bool Resources::isLoading(std::string_view path) const {
     return loading_.count(std::string(path)) > 0;
 }

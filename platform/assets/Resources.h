@@ -73,6 +73,8 @@ public:
     }
     Asset* loadAs(std::string_view path, std::type_index type);
     bool exists(std::string_view path) const;
+    // The path is not relative, leaves the root, or names a link that leads out of it.
+    bool refused(std::string_view path) const;
     // The file a resource path names, inside the root; none when missing or refused.
     std::optional<std::filesystem::path> resolve(std::string_view path) const;
     // True while the path's file is being read (a reference back to it is a cycle).

@@ -95,11 +95,11 @@ Asset* TreeReadContext::resolveAsset(const Json& value, std::type_index type) {
     if (!engine_) fail("asset '" + path + "' cannot be loaded without an engine");
     Resources& res = Resources::of(*engine_);
     if (res.isLoading(path)) fail("asset '" + path + "' refers back to a file still being loaded");
+    if (res.refused(path))
+        fail("asset path '" + path + "' is refused: it must be relative and stay inside the root");
+    if (!res.exists(path)) fail("asset '" + path + "' does not exist");
     Asset* a = res.loadAs(path, type);
-    if (!a) {
-        if (!res.exists(path)) fail("asset '" + path + "' does not exist");
-        fail("asset '" + path + "' could not be loaded as the field's type");
-    }
+    if (!a) fail("asset '" + path + "' failed to load");
     return a;
 }
 

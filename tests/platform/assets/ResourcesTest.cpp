@@ -112,6 +112,12 @@ TEST_F(ResourcesTest, EachLoadErrorGivesOneClearLineAndEmpty) {
         {"broken/missing_asset",
          {"broken/missing_asset.json: ", "field 'prefab'", "asset 'prefabs/none' does not exist"}},
         {"broken/unknown_kind", {"broken/unknown_kind.json: ", "unknown asset type 'gizmo'"}},
+        {"broken/escape",
+         {"broken/escape.json: ", "field 'notes'",
+          "asset path '../assets/data/level_1' is refused"}},
+        {"broken/wrong_asset",
+         {"broken/wrong_asset.json: ", "field 'notes'",
+          "asset 'prefabs/flower' is a prefab, not what the field holds"}},
     };
     for (const auto& c : cases) {
         LogCapture log;
