@@ -25,33 +25,41 @@ struct Walk {
     std::vector<RaycastResult>* hits;
 };
 
+// The geometric test comes first: it is cheaper than finding the graphic among the
+// components, and most elements are not under the point.
 void visit(Transform& t, Walk& w) {
     GameObject& go = t.gameObject();
     // An object whose destruction is pending takes no more input.
     if (!go.activeInHierarchy() || go.isDestroying()) return;
-    for (const auto& c : go.components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (!g || !g->enabled() || g->isDestroying()) continue;
-        int depth = w.depth++;
-        if (!g->raycastTarget || !t.isRect()) continue;
+    int depth = w.depth++;
+    if (t.isRect()) {
         const auto& rt = static_cast<const RectTransform&>(t);
         Vector2 p;
         float dist;
-        if (!RectConversion::intersect(rt.localToWorldMatrix(), w.origin, w.direction, w.line, p,
-                                       dist))
-            continue;
-        Rect r = rt.rect();
-        if (p.x < r.xMin() || p.x > r.xMax() || p.y < r.yMin() || p.y > r.yMax()) continue;
-        RaycastResult hit;
-        hit.gameObject = &go;
-        hit.graphic = g;
-        hit.canvas = w.canvas;
-        hit.screenPosition = w.screen;
-        hit.worldPosition = w.origin + w.direction * dist;
-        hit.distance = w.line ? 0.0f : dist;
-        hit.sortingOrder = w.canvas->sortingOrder;
-        hit.depth = depth;
-        w.hits->push_back(std::move(hit));
+        if (RectConversion::intersect(rt.localToWorldMatrix(), w.origin, w.direction, w.line, p,
+                                      dist)) {
+            Rect r = rt.rect();
+            // A negative size flips the rectangle.
+            float x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
+            float y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
+            if (p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1) {
+                for (const auto& c : go.components()) {
+                    if (c.get() == &t) continue;
+                    auto* g = dynamic_cast<Graphic*>(c.get());
+                    if (!g || !g->raycastTarget || !g->enabled() || g->isDestroying()) continue;
+                    RaycastResult hit;
+                    hit.gameObject = &go;
+                    hit.graphic = g;
+                    hit.canvas = w.canvas;
+                    hit.screenPosition = w.screen;
+                    hit.worldPosition = w.origin + w.direction * dist;
+                    hit.distance = w.line ? 0.0f : dist;
+                    hit.sortingOrder = w.canvas->sortingOrder;
+                    hit.depth = depth;
+                    w.hits->push_back(std::move(hit));
+                }
+            }
+        }
     }
     for (Transform* child : t.children())
         visit(*child, w);

@@ -25,7 +25,7 @@ struct RaycastResult {
     // Along the canvas camera's ray; 0 for an overlay canvas.
     float distance = 0.0f;
     int sortingOrder = 0;
-    // Draw position within its canvas: a later element covers an earlier one.
+    // Position in its canvas's hierarchy order: a later element covers an earlier one.
     int depth = 0;
 };
 

@@ -16,17 +16,16 @@ bool RectConversion::intersect(const Matrix4x4& m, Vector3 origin, Vector3 direc
     Vector3 n = Vector3::cross(a, b);
     float denom = Vector3::dot(direction, n);
     // A rectangle squashed to a line (zero scale), or a ray running along its plane.
-    float scale = n.magnitude() * direction.magnitude();
-    if (scale == 0.0f || std::fabs(denom) < 1e-6f * scale) return false;
-    t = Vector3::dot(o - origin, n) / denom;
+    float scale2 = n.sqrMagnitude() * direction.sqrMagnitude();
+    if (scale2 == 0.0f || denom * denom < 1e-12f * scale2) return false;
+    // origin + t d = o + u a + v b, solved with triple products (a and b need not be
+    // orthogonal or of unit length).
+    float inv = 1.0f / denom;
+    Vector3 w = origin - o;
+    t = -Vector3::dot(w, n) * inv;
     if (!line && t < 0.0f) return false;
-    Vector3 w = origin + direction * t - o;
-    // Solve w = u a + v b in the plane (a and b need not be orthogonal or of unit length).
-    float aa = Vector3::dot(a, a), ab = Vector3::dot(a, b), bb = Vector3::dot(b, b);
-    float wa = Vector3::dot(w, a), wb = Vector3::dot(w, b);
-    float det = aa * bb - ab * ab;
-    if (det == 0.0f) return false;
-    local = {(bb * wa - ab * wb) / det, (aa * wb - ab * wa) / det};
+    local = {Vector3::dot(w, Vector3::cross(b, direction)) * inv,
+             -Vector3::dot(w, Vector3::cross(a, direction)) * inv};
     return true;
 }
 
