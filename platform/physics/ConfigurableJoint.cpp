@@ -27,7 +27,7 @@ void ConfigurableJoint::setConnectedBody(Rigidbody* body) {
     changed();
 }
 
-void ConfigurableJoint::setAnchor(Vector3 a) {
+void ConfigurableJoint::setAnchorPoint(Vector3 a) {
     anchor_ = a;
     changed();
 }
@@ -107,7 +107,7 @@ void ConfigurableJoint::onDisable() {
 VX_COMPONENT(ConfigurableJoint) {
     t.property("connectedBody", &ConfigurableJoint::connectedBodyRef,
                [](ConfigurableJoint& j, const Ref<Rigidbody>& r) { j.setConnectedBody(r.get()); });
-    t.property("anchor", &ConfigurableJoint::anchor, &ConfigurableJoint::setAnchor);
+    t.property("anchor", &ConfigurableJoint::anchorPoint, &ConfigurableJoint::setAnchorPoint);
     t.property("autoConfigureConnectedAnchor", &ConfigurableJoint::autoConfigureConnectedAnchor,
                &ConfigurableJoint::setAutoConfigureConnectedAnchor);
     t.property("connectedAnchor", &ConfigurableJoint::connectedAnchor,

@@ -29,9 +29,10 @@ public:
     Rigidbody* connectedBody() const { return connectedBody_.get(); }
     const Ref<Rigidbody>& connectedBodyRef() const { return connectedBody_; }
     void setConnectedBody(Rigidbody* body);
-    // Local point of this object where the joint sits.
-    Vector3 anchor() const { return anchor_; }
-    void setAnchor(Vector3 a);
+    // Local point of this object where the joint sits. (Not "anchor()": that name is every
+    // engine object's handle anchor.)
+    Vector3 anchorPoint() const { return anchor_; }
+    void setAnchorPoint(Vector3 a);
     // The matching point in the connected body's local space (world space without a body).
     // With automatic configuration it is recomputed, from the anchor's current world position,
     // whenever the joint is set up.

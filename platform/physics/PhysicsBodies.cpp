@@ -1,6 +1,7 @@
 // Simulation objects of colliders and bodies: shapes, placement, mass data.
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/physics/detail/PhysicsState.h"
 
 #include <algorithm>
@@ -78,7 +79,19 @@ btTransform colliderPose(const Collider& c) {
 void WorldImpl::buildShape(Collider& c) {
     ColliderState& s = st(c);
     const Vector3 scale = c.transform().lossyScale();
-    s.shape = primitiveShape(c.geometry(), scale);
+    const ColliderGeometry g = c.geometry();
+    if (g.kind == ColliderGeometry::Kind::Mesh) {
+        const auto& mc = static_cast<const MeshCollider&>(c);
+        // Triangles only on an object of their own; inside a dynamic body a mesh is its hull.
+        if (s.part && !g.convex && mc.sharedMesh() && !s.warnedHull) {
+            s.warnedHull = true;
+            Log::warning("mesh collider on '" + c.gameObject().name() +
+                         "' is not convex but its body is dynamic: simulated as its hull");
+        }
+        s.shape = meshShape(mc, scale, g.convex || s.part);
+    } else {
+        s.shape = primitiveShape(g, scale);
+    }
     s.shapeScale = scale;
     s.placed = c.transform().localToWorldMatrix();
     s.geometryDirty = false;

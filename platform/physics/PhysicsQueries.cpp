@@ -217,6 +217,7 @@ bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     impl_->world.rayTest(from, to, cb);
     if (!cb.best.collider) return false;
     hit = toHit(cb.best, origin, dir, length);
+    WorldImpl::addSurfaceData(hit, cb.best.triangle);
     return true;
 }
 
@@ -245,6 +246,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vector3 origin, Vector3 directi
         if (std::find(seen.begin(), seen.end(), raw.collider) != seen.end()) continue;
         seen.push_back(raw.collider);
         out.push_back(toHit(raw, origin, dir, length));
+        WorldImpl::addSurfaceData(out.back(), raw.triangle);
     }
     return out;
 }

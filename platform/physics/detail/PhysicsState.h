@@ -6,6 +6,7 @@
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/detail/BulletBridge.h"
@@ -48,6 +49,7 @@ struct ColliderState {
     // Parts: placement in the body object's frame (unscaled).
     btTransform inBody = btTransform::getIdentity();
     bool geometryDirty = false;
+    bool warnedHull = false;
 };
 
 struct BodyState {
@@ -162,6 +164,11 @@ struct WorldImpl {
     static ColliderState& st(const Collider& c) { return *c.state_; }
     static BodyState& st(const Rigidbody& b) { return *b.state_; }
     static JointState& st(const ConfigurableJoint& j) { return *j.state_; }
+    // Mesh colliders (MeshCollider.cpp): the shape, triangles or hull, and what a ray hit on
+    // the triangles reports about the surface.
+    static std::unique_ptr<btCollisionShape> meshShape(const MeshCollider& c, Vector3 scale,
+                                                       bool hull);
+    static void addSurfaceData(RaycastHit& hit, int triangle);
     // The collider a contact or hit belongs to; child is the compound index for a body.
     static Collider* colliderOf(const ObjectTag* tag, int child);
 
