@@ -23,11 +23,19 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx {
 
 class Actions;
+class Transform;
+class GameObject;
+class Camera;
+class Canvas;
+class Material;
+class RectTransform;
+class Text;
 
 class Utils {
 public:
@@ -112,10 +120,66 @@ public:
     // ---- pointer and hierarchy ----
 
     // ---- geometry, colour, rendering ----
+    // Blend set-ups of a material.
+    enum class RenderingMode { Opaque = 0, Cutout = 1, Fade = 2, Transparent = 3 };
+    // A box at target's position grown around its (active descendants') renderers' world boxes,
+    // or around their meshes' local boxes; without children, the first one found replaces it.
+    static Bounds GetBounds(GameObject* target, bool include_children = true,
+                            bool isMeshBounds = false);
+    // The texture colour where r hits a mesh collider within 1 unit; clr is opaque black and
+    // the answer false when anything on the way is missing.
+    static bool getHitColorFromRay(const Ray& r, Color& clr);
+    // Modes outside the enumeration change nothing.
+    static void SetMaterialRenderingMode(Material* material, RenderingMode renderingMode);
+    // RRGGBBAA in upper case; channels are not clamped (above 1 gives more digits).
+    static std::string ColorToHex(Color color);
+    // RRGGBB or RRGGBBAA after an optional "0x"; opaque black for text that is not that.
+    static Color HexToColor(std::string_view hex);
+    // Hue runs straight across [0, 1], never around the short side of the wheel.
+    static Color lerpColorHSV(Color a, Color b, float t);
+    static Color getGradulColor(float t);
+    static Color colorByIndex(int idx);
+    static Color getPresetColorByIndex(int index);
+    // The border points of a width x height grid centred on the origin, counter-clockwise from
+    // the bottom-left corner; cap repeats that corner at the end.
+    static void loopSquareCircle(int width, int height, const std::function<void(Vector2)>& cb,
+                                 bool cap = false);
+    // Rises from min toward max by a tenth of the remaining gap per level.
+    static float getValueByLevel(float min, float max, int level);
+    // Added to the index of colorByIndex.
+    static inline int s_offset_index = 0;
 
+private:
+    static const char* const s_colors[5];
+
+public:
     // ---- random, time, file, platform ----
 
     // ---- canvas and screen ----
+    // The active object "Canvas"'s canvas, looked up again only once the cached one is gone.
+    static Canvas* getCanvas();
+    static Rect getCanvasRect();
+    static Rect getControlRect(Transform* t);
+    // Of the object "Canvas", looked up on every call.
+    static Rect getScreenRect();
+    // Screen height over the canvas scaler's reference height (1 without a scaler).
+    static float getCanvasScale();
+    static Rect makeRect(float centerx, float centery, float width, float height);
+    static Vector3 randomPositionInRect(Rect rect);
+    // Roots only, inactive ones included.
+    static GameObject* FindTopObject(std::string_view name);
+    // wpos seen by camera (the main one when none) in rect's local plane, z = 0; rect defaults
+    // to the canvas object's own.
+    static Vector3 worldPositionToRectTransformPosition(Vector3 wpos, RectTransform* rect = nullptr,
+                                                        Camera* camera = nullptr);
+    static Vector2 ScreenPtToRectPoint(Vector2 screen, RectTransform* rect,
+                                       Camera* camera = nullptr);
+    // Pixels of message in tex's font, size and style.
+    static int CalculateLengthOfText(std::string_view message, Text* tex);
+    // Sets the label's width to its string's, keeping its anchors.
+    static void FitLableWith(Text* text);
+    // Emptied by the engine when the canvas's object is destroyed (a scene change).
+    static inline Ref<Canvas> s_canvas;
 
     // ---- components, queries, diagnostics ----
 };
