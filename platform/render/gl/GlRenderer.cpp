@@ -42,6 +42,7 @@ SurfaceEnvironment environmentOf(Engine& engine) {
 std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     if (!r->surface_.build(error)) return nullptr;
+    r->atlas_ = std::make_unique<GlGlyphAtlas>();
     takeErrors();
     return r;
 }
@@ -81,6 +82,10 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     stats_.cameras = static_cast<int>(cameras_.size());
 
     glDisable(GL_SCISSOR_TEST);
+    canvases_.collect(engine.scene());
+    canvases_.build(engine.screen(), width, height, textures_, *atlas_);
+    canvases_.draw(surface_, width, height);
+    stats_.canvasQuads = canvases_.quadCount();
     glViewport(0, 0, width, height);
     if (frame_ % SweepInterval == 0) {
         meshes_.sweep();

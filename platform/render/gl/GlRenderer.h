@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/render/gl/GlCanvasPass.h"
 #include "platform/render/gl/GlFramebuffer.h"
+#include "platform/render/gl/GlGlyphAtlas.h"
 #include "platform/render/gl/GlMeshCache.h"
 #include "platform/render/gl/GlScenePass.h"
 #include "platform/render/gl/GlSurfaceProgram.h"
@@ -51,6 +53,7 @@ public:
 
     GlMeshCache& meshCache() { return meshes_; }
     GlTextureCache& textureCache() { return textures_; }
+    GlGlyphAtlas& glyphAtlas() { return *atlas_; }
 
 private:
     GlRenderer() = default;
@@ -61,6 +64,8 @@ private:
     GlMeshCache meshes_;
     GlTextureCache textures_;
     GlScenePass scene_;
+    GlCanvasPass canvases_;
+    std::unique_ptr<GlGlyphAtlas> atlas_;
     std::unique_ptr<GlFramebuffer> capture_;
     std::vector<Camera*> cameras_;
     std::vector<uint8_t> readback_;
