@@ -77,6 +77,7 @@ void reportPerTween(benchmark::State& state, long tweens, long allocations) {
 
 // The frame ticks alone: what the tweens themselves cost.
 void BM_MoveToTicks(benchmark::State& state) {
+    const long start = Allocations::count.load();
     Engine engine;
     const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i)
@@ -86,6 +87,8 @@ void BM_MoveToTicks(benchmark::State& state) {
     for (auto _ : state)
         engine.scene().runUpdates();
     reportPerTween(state, n, Allocations::count.load() - before);
+    // Shows that the counter sees this program's allocations at all.
+    state.counters["allocs_setup"] = static_cast<double>(before - start);
 }
 BENCHMARK(BM_MoveToTicks)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

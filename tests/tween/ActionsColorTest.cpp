@@ -68,6 +68,19 @@ TEST_F(ActionsColorTest, DescendantsInactiveAtInitialisationAreNeverFaded) {
     EXPECT_EQ(fade.colorTargetCount(), 1u);
 }
 
+TEST_F(ActionsColorTest, FadePreparedOnAnInactiveObjectFindsItsTargets) {
+    Image& own = panel.addComponent<Image>();
+    Image& child = image(panel, {1, 1, 1, 1});
+    panel.setActive(false);
+    Actions& fade = colorTween(panel, Kind::AlphaTo);
+    fade.alphaFrom = 0;
+    fade.alphaTo = 1;
+    fade.runAction();
+    EXPECT_EQ(fade.colorTargetCount(), 2u);
+    EXPECT_FLOAT_EQ(own.color().a, 0);
+    EXPECT_FLOAT_EQ(child.color().a, 0);
+}
+
 TEST_F(ActionsColorTest, TargetsAreImagesTextsAndMaterialsOfTheObjectAndItsDescendants) {
     Material shared;
     shared.setColor({0.5f, 0.5f, 0.5f, 1});

@@ -122,6 +122,19 @@ TEST_F(UtilsTweenTest, PositionGivenToAReusedComponentWinsOverItsOldTargets) {
     EXPECT_EQ(t.position(), Vector3(0, 2.5f, 0));
 }
 
+TEST_F(UtilsTweenTest, AnglesGivenToAReusedComponentWinOverItsOldTargets) {
+    GameObject& old = make("old");
+    old.transform().setLocalEulerAngles({0, 170, 0});
+    Actions& scene = obj.addComponent<Actions>();
+    scene.type = Kind::RotateTo;
+    scene.rotateFromTarget = &old.transform();
+    scene.rotateToTarget = &old.transform();
+    t.setLocalEulerAngles({0, 10, 0});
+    Utils::RotateTo(t, 1, Vector3(0, 50, 0));
+    engine->runFrames(30);
+    EXPECT_NEAR(t.eulerAngles().y, 30, 1e-2f);
+}
+
 TEST_F(UtilsTweenTest, RotateToStartsFromTheCurrentAnglesInZeroTo360) {
     t.setLocalEulerAngles({0, -90, 0});
     for (bool world : {true, false}) {
