@@ -81,18 +81,23 @@ Json prefabJson() {
     return root;
 }
 
+// Copies accumulate under one parent and are destroyed, with a frame run, (outside the timing)
+// whenever the argument's number of them is alive: few live copies (a game's bees) or many.
 void BM_InstantiatePrefab50(benchmark::State& state) {
     Engine engine;
     auto templ = engine.createTemplateScene("prefabs/bench");
     GameObject& prefab = SceneReader(engine, *templ).readPrefab(prefabJson());
     GameObject& parent = engine.scene().createObject("parent");
+    const int live = static_cast<int>(state.range(0));
     int made = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(instantiate(prefab, &parent.transform()));
-        if (++made == 200) {
+        if (++made == live) {
             state.PauseTiming();
             for (Transform* c : std::vector<Transform*>(parent.transform().children()))
                 engine.scene().destroyImmediate(c->gameObject());
+            // As a game would between copies: start queues drain, tick lists compact.
+            engine.frame();
             made = 0;
             state.ResumeTiming();
         }
@@ -100,7 +105,7 @@ void BM_InstantiatePrefab50(benchmark::State& state) {
     state.counters["objects"] = 50;
     state.counters["components"] = 100;
 }
-BENCHMARK(BM_InstantiatePrefab50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstantiatePrefab50)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadPrefab50FromJson(benchmark::State& state) {
     Engine engine;
