@@ -150,7 +150,11 @@ std::unique_ptr<Material> Material::fromJson(const Json& json, const TextureFind
             error = "'" + key + "': " + what;
             return nullptr;
         };
-        if (key == "shader") {
+        if (key == "type") {
+            // The file's kind, read by Resources.
+            if (!v.is_string() || v.get<std::string>() != "material")
+                return fail("a material file has \"type\": \"material\"");
+        } else if (key == "shader") {
             if (!v.is_string()) return fail("expected a shader name");
             m->shader_ = v.get<std::string>();
         } else if (key == "color") {

@@ -71,7 +71,7 @@ public:
     void copyPropertiesFrom(const Material& other);
 
     // From the material file's JSON:
-    //   {"shader": "Standard", "color": [r, g, b, a], "renderQueue": -1,
+    //   {"type": "material", "shader": "Standard", "color": [r, g, b, a], "renderQueue": -1,
     //    "keywords": ["_EMISSION"], "floats": {"_Glossiness": 0.5}, "ints": {"_ZWrite": 1},
     //    "colors": {"_EmissionColor": "#RRGGBB"}, "textures": {"_MainTex": "textures/wall"}}
     // Colours are [r, g, b] / [r, g, b, a] in 0..1 or "#RRGGBB" / "#RRGGBBAA". Texture paths go

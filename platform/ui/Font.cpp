@@ -1,5 +1,7 @@
 #include "platform/ui/Font.h"
 
+#include "platform/assets/Resources.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -32,6 +34,17 @@ int ceilPx(FT_Pos v) {
     return static_cast<int>(std::ceil(static_cast<double>(v) / 64.0));
 }
 
+} // namespace
+
+namespace {
+std::unique_ptr<Asset> loadFont(const LoadRequest& r) {
+    std::string error;
+    auto font = Font::fromBytes(r.bytes, &error);
+    if (!font) r.fail(error);
+    return font;
+}
+[[maybe_unused]] const bool registered =
+    Resources::addLoader<Font>(".ttf", loadFont) && Resources::addLoader<Font>(".otf", loadFont);
 } // namespace
 
 struct Font::Impl {

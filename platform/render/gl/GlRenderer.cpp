@@ -41,7 +41,7 @@ SurfaceEnvironment environmentOf(Engine& engine) {
 
 std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
-    if (!r->surface_.build(error)) return nullptr;
+    if (!r->surface_.build(error) || !r->fluid_.build(error)) return nullptr;
     r->atlas_ = std::make_unique<GlGlyphAtlas>();
     takeErrors();
     return r;
@@ -119,6 +119,7 @@ void GlRenderer::drawCamera(Engine&, Camera& camera, int width, int height) {
     scene_.prepare(camera);
     scene_.draw(surface_, meshes_, textures_, frame_);
     stats_.sceneDraws += static_cast<int>(scene_.draws().size());
+    stats_.particles += fluid_.draw(camera, x0, y0, x1 - x0, y1 - y0);
     glDisable(GL_SCISSOR_TEST);
 }
 

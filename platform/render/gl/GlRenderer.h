@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/render/gl/GlCanvasPass.h"
+#include "platform/render/gl/GlFluidPass.h"
 #include "platform/render/gl/GlFramebuffer.h"
 #include "platform/render/gl/GlGlyphAtlas.h"
 #include "platform/render/gl/GlMeshCache.h"
@@ -65,6 +66,7 @@ private:
     GlTextureCache textures_;
     GlScenePass scene_;
     GlCanvasPass canvases_;
+    GlFluidPass fluid_;
     std::unique_ptr<GlGlyphAtlas> atlas_;
     std::unique_ptr<GlFramebuffer> capture_;
     std::vector<Camera*> cameras_;

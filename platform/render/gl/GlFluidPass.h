@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/render/gl/GlFramebuffer.h"
+#include "platform/render/gl/GlProgram.h"
+#include "platform/render/gl/GlStream.h"
+
+#include <string>
+
+namespace vx {
+class Camera;
+}
+
+namespace vx::gl {
+
+// Honey as a liquid: the particles of every particle renderer bound to a camera's fluid
+// renderer are added as soft discs, each in its colour, into a half-size buffer; the summed
+// field is then cut at a threshold and shaded over what the camera drew, so neighbouring drops
+// merge into one smooth surface whose colour is the local mean of theirs.
+class GlFluidPass {
+public:
+    // The field's value at which the surface lies; a lone drop's peak is 1.
+    static constexpr float Threshold = 0.5f;
+
+    bool build(std::string& error);
+    // Into the viewport (x, y, width, height) of the framebuffer bound now; the particle count.
+    int draw(const Camera& camera, int x, int y, int width, int height);
+
+private:
+    int gather(const Camera& camera);
+
+    GlProgram splat_, liquid_;
+    GLint splatView_ = -1, splatProjection_ = -1;
+    GLint liquidField_ = -1, liquidTexel_ = -1, liquidThreshold_ = -1;
+    GlStream stream_;
+    GlFramebuffer field_{GL_RGBA16F, false};
+    GLuint emptyVao_ = 0;
+};
+
+} // namespace vx::gl
