@@ -11,6 +11,10 @@
 
 namespace vx::gl {
 
+GlFluidPass::~GlFluidPass() {
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+}
+
 bool GlFluidPass::build(std::string& error) {
     if (!splat_.build(GlShaderSources::splatVertex, GlShaderSources::splatFragment, error))
         return false;
@@ -50,7 +54,8 @@ int GlFluidPass::gather(const Camera& camera) {
             Vector3 w = toWorld.multiplyPoint3x4({p.x, p.y, p.z});
             const Color& c = colors[static_cast<size_t>(index)];
             for (const auto& k : corners)
-                out.push_back({{w.x, w.y, w.z}, {k[0], k[1], radius}, {0, 0}, {c.r, c.g, c.b, c.a}});
+                out.push_back(
+                    {{w.x, w.y, w.z}, {k[0], k[1], radius}, {0, 0}, {c.r, c.g, c.b, c.a}});
             ++count;
         }
     }

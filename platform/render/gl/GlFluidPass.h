@@ -21,6 +21,11 @@ public:
     // The field's value at which the surface lies; a lone drop's peak is 1.
     static constexpr float Threshold = 0.5f;
 
+    GlFluidPass() = default;
+    ~GlFluidPass();
+    GlFluidPass(const GlFluidPass&) = delete;
+    GlFluidPass& operator=(const GlFluidPass&) = delete;
+
     bool build(std::string& error);
     // Into the viewport (x, y, width, height) of the framebuffer bound now; the particle count.
     int draw(const Camera& camera, int x, int y, int width, int height);

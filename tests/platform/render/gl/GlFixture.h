@@ -95,6 +95,13 @@ protected:
                std::fabs(a.b - b.b) <= tolerance;
     }
 
+    // Within a tenth per channel: shaded surfaces (the liquid) vary a little around their colour.
+    static bool near3(Color a, Color b) {
+        constexpr float tolerance = 0.1f;
+        return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance &&
+               std::fabs(a.b - b.b) <= tolerance;
+    }
+
     std::unique_ptr<gl::GlWindow> window;
     std::unique_ptr<gl::GlRenderer> renderer;
     std::vector<uint8_t> pixels;
