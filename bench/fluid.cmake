@@ -1,0 +1,1 @@
+vx_benchmark(fluid_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fluid_bench.cpp DEPS vx_fluid)

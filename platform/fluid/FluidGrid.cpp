@@ -1,0 +1,160 @@
+#include "platform/fluid/FluidGrid.h"
+
+#include "platform/fluid/FluidThreadPool.h"
+
+#include <algorithm>
+
+namespace vx {
+
+namespace {
+constexpr int DigitBits = 11;
+constexpr int Buckets = 1 << DigitBits;
+// Fixed block size: how work is split never depends on the thread count.
+constexpr int SortBlock = 16384;
+constexpr int CellBlock = 1024;
+} // namespace
+
+void FluidGrid::reserve(int capacity) {
+    tmpKeys_.resize(capacity);
+    tmpValues_.resize(capacity);
+}
+
+size_t FluidGrid::memoryBytes() const {
+    return tmpKeys_.capacity() * 4 + tmpValues_.capacity() * 4 + histograms_.capacity() * 4 +
+           blockCells_.capacity() * 4 + cellStart_.capacity() * 4 + cellKey_.capacity() * 4 +
+           runBounds_.capacity() * 4 + chunkCells_.capacity() * 4;
+}
+
+void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, FluidThreadPool& pool) {
+    if (n <= 1) return;
+    if (static_cast<int>(tmpKeys_.size()) < n) reserve(n);
+    int blocks = (n + SortBlock - 1) / SortBlock;
+    histograms_.resize(static_cast<size_t>(blocks) * Buckets);
+    uint32_t* srcK = keys;
+    int32_t* srcV = values;
+    uint32_t* dstK = tmpKeys_.data();
+    int32_t* dstV = tmpValues_.data();
+    int passes = std::max(1, (bits + DigitBits - 1) / DigitBits);
+    for (int pass = 0; pass < passes; ++pass) {
+        int shift = pass * DigitBits;
+        pool.run(blocks, [&](int b) {
+            uint32_t* h = &histograms_[static_cast<size_t>(b) * Buckets];
+            std::fill(h, h + Buckets, 0u);
+            int end = std::min(n, (b + 1) * SortBlock);
+            for (int k = b * SortBlock; k < end; ++k)
+                ++h[(srcK[k] >> shift) & (Buckets - 1)];
+        });
+        // Exclusive prefix over (digit, block): stable, so equal keys keep their order.
+        uint32_t sum = 0;
+        for (int d = 0; d < Buckets; ++d)
+            for (int b = 0; b < blocks; ++b) {
+                uint32_t& h = histograms_[static_cast<size_t>(b) * Buckets + d];
+                uint32_t c = h;
+                h = sum;
+                sum += c;
+            }
+        pool.run(blocks, [&](int b) {
+            uint32_t* h = &histograms_[static_cast<size_t>(b) * Buckets];
+            int end = std::min(n, (b + 1) * SortBlock);
+            for (int k = b * SortBlock; k < end; ++k) {
+                uint32_t slot = h[(srcK[k] >> shift) & (Buckets - 1)]++;
+                dstK[slot] = srcK[k];
+                dstV[slot] = srcV[k];
+            }
+        });
+        std::swap(srcK, dstK);
+        std::swap(srcV, dstV);
+    }
+    if (srcK != keys) {
+        std::copy(srcK, srcK + n, keys);
+        std::copy(srcV, srcV + n, values);
+    }
+}
+
+void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strideY,
+                      uint32_t strideZ, FluidThreadPool& pool) {
+    runs_ = dimension == 2 ? 3 : 9;
+    int blocks = (n + SortBlock - 1) / SortBlock;
+    blockCells_.assign(static_cast<size_t>(blocks) + 1, 0);
+    pool.run(blocks, [&](int b) {
+        int end = std::min(n, (b + 1) * SortBlock);
+        int count = 0;
+        for (int k = b * SortBlock; k < end; ++k)
+            count += (k == 0 || keys[k] != keys[k - 1]);
+        blockCells_[b + 1] = count;
+    });
+    for (int b = 0; b < blocks; ++b)
+        blockCells_[b + 1] += blockCells_[b];
+    cellCount_ = blockCells_[blocks];
+    if (cellStart_.size() < static_cast<size_t>(cellCount_) + 1) {
+        cellStart_.resize(cellCount_ + cellCount_ / 4 + 1);
+        cellKey_.resize(cellStart_.size());
+        runBounds_.resize(cellStart_.size() * runs_ * 2);
+    }
+    if (runBounds_.size() < cellStart_.size() * runs_ * 2)
+        runBounds_.resize(cellStart_.size() * runs_ * 2);
+    pool.run(blocks, [&](int b) {
+        int end = std::min(n, (b + 1) * SortBlock);
+        int c = blockCells_[b];
+        for (int k = b * SortBlock; k < end; ++k)
+            if (k == 0 || keys[k] != keys[k - 1]) {
+                cellStart_[c] = k;
+                cellKey_[c] = keys[k];
+                ++c;
+            }
+    });
+    cellStart_[cellCount_] = n;
+
+    // Row offsets around a cell; the border padding keeps key - 1 and key + 1 off other rows.
+    int64_t offsets[9];
+    int rows = 0;
+    for (int dz = (dimension == 3 ? -1 : 0); dz <= (dimension == 3 ? 1 : 0); ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            offsets[rows++] =
+                static_cast<int64_t>(dy) * strideY + static_cast<int64_t>(dz) * strideZ;
+
+    int cellBlocks = (cellCount_ + CellBlock - 1) / CellBlock;
+    const uint32_t* ck = cellKey_.data();
+    const int32_t* cs = cellStart_.data();
+    int cells = cellCount_;
+    pool.run(cellBlocks, [&](int b) {
+        int begin = b * CellBlock;
+        int end = std::min(cells, begin + CellBlock);
+        for (int r = 0; r < rows; ++r) {
+            // Both bounds only move forward as the cell key grows: one search, then a walk.
+            int64_t first = static_cast<int64_t>(ck[begin]) + offsets[r];
+            int lo = static_cast<int>(
+                std::lower_bound(ck, ck + cells,
+                                 static_cast<uint32_t>(std::max<int64_t>(0, first - 1))) -
+                ck);
+            int hi = lo;
+            for (int c = begin; c < end; ++c) {
+                int64_t base = static_cast<int64_t>(ck[c]) + offsets[r];
+                int64_t loKey = base - 1;
+                int64_t hiKey = base + 1;
+                while (lo < cells && static_cast<int64_t>(ck[lo]) < loKey)
+                    ++lo;
+                if (hi < lo) hi = lo;
+                while (hi < cells && static_cast<int64_t>(ck[hi]) <= hiKey)
+                    ++hi;
+                int32_t* out = &runBounds_[(static_cast<size_t>(c) * runs_ + r) * 2];
+                out[0] = cs[lo];
+                out[1] = cs[hi];
+            }
+        }
+    });
+
+    chunkCells_.clear();
+    chunkCells_.push_back(0);
+    int acc = 0;
+    for (int c = 0; c < cellCount_; ++c) {
+        acc += cs[c + 1] - cs[c];
+        if (acc >= ChunkParticles) {
+            chunkCells_.push_back(c + 1);
+            acc = 0;
+        }
+    }
+    if (chunkCells_.back() != cellCount_) chunkCells_.push_back(cellCount_);
+}
+
+} // namespace vx

@@ -1,0 +1,224 @@
+#include "platform/fluid/FluidShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+
+namespace {
+
+// Closest point on segment ab to p, in the XY plane.
+Vector2 closestOnSegment(Vector2 p, Vector2 a, Vector2 b) {
+    Vector2 ab = b - a;
+    float len2 = Vector2::dot(ab, ab);
+    float t = len2 > 0 ? std::clamp(Vector2::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return a + ab * t;
+}
+
+float polygonArea2(const std::vector<Vector2>& pts) {
+    float a = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const Vector2& p = pts[i];
+        const Vector2& q = pts[(i + 1) % pts.size()];
+        a += p.x * q.y - p.y * q.x;
+    }
+    return a;
+}
+
+} // namespace
+
+FluidShape FluidShape::box(Vector3 halfExtents) {
+    FluidShape s;
+    s.type = FluidShapeType::Box;
+    s.halfExtents = halfExtents;
+    return s;
+}
+
+FluidShape FluidShape::sphere(float radius) {
+    FluidShape s;
+    s.type = FluidShapeType::Sphere;
+    s.radius = radius;
+    return s;
+}
+
+FluidShape FluidShape::capsule(float radius, float halfHeight) {
+    FluidShape s;
+    s.type = FluidShapeType::Capsule;
+    s.radius = radius;
+    s.halfHeight = halfHeight;
+    return s;
+}
+
+FluidShape FluidShape::polygon(std::vector<Vector2> points, float radius) {
+    FluidShape s;
+    s.type = FluidShapeType::Polygon;
+    if (polygonArea2(points) < 0) std::reverse(points.begin(), points.end());
+    s.points = std::move(points);
+    s.radius = radius;
+    return s;
+}
+
+FluidShape FluidShape::chain(std::vector<Vector2> points, bool loop, float radius) {
+    FluidShape s;
+    s.type = FluidShapeType::EdgeChain;
+    s.points = std::move(points);
+    s.loop = loop;
+    s.radius = radius;
+    return s;
+}
+
+const char* FluidShape::problem() const {
+    auto finite = [](float v) { return std::isfinite(v); };
+    switch (type) {
+    case FluidShapeType::Box:
+        if (!(halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0) ||
+            !finite(halfExtents.x) || !finite(halfExtents.y) || !finite(halfExtents.z))
+            return "box half extents must be positive";
+        return nullptr;
+    case FluidShapeType::Sphere:
+        return radius > 0 && finite(radius) ? nullptr : "sphere radius must be positive";
+    case FluidShapeType::Capsule:
+        return radius > 0 && halfHeight >= 0 && finite(radius) && finite(halfHeight)
+                   ? nullptr
+                   : "capsule needs a positive radius and a non-negative half height";
+    case FluidShapeType::Polygon:
+        if (points.size() < 3) return "polygon needs at least 3 points";
+        if (!(std::fabs(polygonArea2(points)) > 0)) return "polygon has no area";
+        return radius >= 0 ? nullptr : "polygon rounding must not be negative";
+    case FluidShapeType::EdgeChain:
+        if (points.size() < 2) return "chain needs at least 2 points";
+        return radius >= 0 ? nullptr : "chain rounding must not be negative";
+    }
+    return "unknown shape";
+}
+
+float FluidShape::distance(Vector3 p, Vector3& normal) const {
+    switch (type) {
+    case FluidShapeType::Box: {
+        Vector3 q{std::fabs(p.x) - halfExtents.x, std::fabs(p.y) - halfExtents.y,
+                  std::fabs(p.z) - halfExtents.z};
+        Vector3 o{std::max(q.x, 0.0f), std::max(q.y, 0.0f), std::max(q.z, 0.0f)};
+        float out2 = o.sqrMagnitude();
+        if (out2 > 0) {
+            float out = std::sqrt(out2);
+            normal = {std::copysign(o.x, p.x) / out, std::copysign(o.y, p.y) / out,
+                      std::copysign(o.z, p.z) / out};
+            return out;
+        }
+        // Inside: the nearest face is the one with the largest (least negative) q.
+        if (q.x >= q.y && q.x >= q.z) {
+            normal = {std::copysign(1.0f, p.x), 0, 0};
+            return q.x;
+        }
+        if (q.y >= q.z) {
+            normal = {0, std::copysign(1.0f, p.y), 0};
+            return q.y;
+        }
+        normal = {0, 0, std::copysign(1.0f, p.z)};
+        return q.z;
+    }
+    case FluidShapeType::Sphere: {
+        float len = p.magnitude();
+        normal = len > 0 ? p / len : Vector3::up();
+        return len - radius;
+    }
+    case FluidShapeType::Capsule: {
+        Vector3 c{0, std::clamp(p.y, -halfHeight, halfHeight), 0};
+        Vector3 d = p - c;
+        float len = d.magnitude();
+        normal = len > 0 ? d / len : Vector3::right();
+        return len - radius;
+    }
+    case FluidShapeType::Polygon: {
+        Vector2 q = p.xy();
+        size_t n = points.size();
+        float maxSep = -INFINITY;
+        Vector2 sepNormal;
+        float best2 = INFINITY;
+        Vector2 bestPoint;
+        for (size_t i = 0; i < n; ++i) {
+            Vector2 a = points[i];
+            Vector2 b = points[(i + 1) % n];
+            Vector2 e = b - a;
+            Vector2 en = Vector2(e.y, -e.x).normalized();
+            float sep = Vector2::dot(q - a, en);
+            if (sep > maxSep) {
+                maxSep = sep;
+                sepNormal = en;
+            }
+            Vector2 c = closestOnSegment(q, a, b);
+            float d2 = (q - c).sqrMagnitude();
+            if (d2 < best2) {
+                best2 = d2;
+                bestPoint = c;
+            }
+        }
+        if (maxSep <= 0) {
+            normal = Vector3(sepNormal, 0);
+            return maxSep - radius;
+        }
+        float d = std::sqrt(best2);
+        normal = d > 0 ? Vector3((q - bestPoint) / d, 0) : Vector3(sepNormal, 0);
+        return d - radius;
+    }
+    case FluidShapeType::EdgeChain: {
+        Vector2 q = p.xy();
+        size_t n = points.size();
+        size_t segs = loop ? n : n - 1;
+        float best2 = INFINITY;
+        Vector2 bestPoint;
+        Vector2 bestEdge{1, 0};
+        for (size_t i = 0; i < segs; ++i) {
+            Vector2 a = points[i];
+            Vector2 b = points[(i + 1) % n];
+            Vector2 c = closestOnSegment(q, a, b);
+            float d2 = (q - c).sqrMagnitude();
+            if (d2 < best2) {
+                best2 = d2;
+                bestPoint = c;
+                bestEdge = b - a;
+            }
+        }
+        float d = std::sqrt(best2);
+        if (d > 0)
+            normal = Vector3((q - bestPoint) / d, 0);
+        else
+            normal = Vector3(Vector2(-bestEdge.y, bestEdge.x).normalized(), 0);
+        return d - radius;
+    }
+    }
+    normal = Vector3::up();
+    return INFINITY;
+}
+
+void FluidShape::bounds(Vector3& lo, Vector3& hi) const {
+    switch (type) {
+    case FluidShapeType::Box:
+        lo = -halfExtents;
+        hi = halfExtents;
+        return;
+    case FluidShapeType::Sphere:
+        lo = Vector3(-radius, -radius, -radius);
+        hi = Vector3(radius, radius, radius);
+        return;
+    case FluidShapeType::Capsule:
+        lo = Vector3(-radius, -radius - halfHeight, -radius);
+        hi = Vector3(radius, radius + halfHeight, radius);
+        return;
+    case FluidShapeType::Polygon:
+    case FluidShapeType::EdgeChain: {
+        Vector2 a = points.empty() ? Vector2() : points[0];
+        Vector2 b = a;
+        for (const Vector2& p : points) {
+            a = Vector2::min(a, p);
+            b = Vector2::max(b, p);
+        }
+        // In 3D a polygon or chain is a prism along local Z without end.
+        lo = Vector3(a.x - radius, a.y - radius, -1e30f);
+        hi = Vector3(b.x + radius, b.y + radius, 1e30f);
+        return;
+    }
+    }
+}
+
+} // namespace vx

@@ -1,0 +1,465 @@
+#include "platform/fluid/FluidSolver.h"
+
+#include "platform/core/Log.h"
+#include "platform/fluid/FluidSolverDetail.h"
+#include "platform/fluid/FluidThreadPool.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace vx {
+
+using namespace fluid_detail;
+
+namespace {
+constexpr int ScanBlock = 16384;
+
+int cellOf(float x, float invH) {
+    float c = std::floor(x * invH);
+    // Far-away or broken coordinates share the outermost cells instead of overflowing.
+    if (!(c > -1.0e9f)) return -1000000000;
+    if (!(c < 1.0e9f)) return 1000000000;
+    return static_cast<int>(c);
+}
+} // namespace
+
+FluidSolver::FluidSolver(const FluidSettings& settings) {
+    std::string problem = settings.validate();
+    if (!problem.empty()) Log::error("fluid solver: " + problem + "; using the defaults");
+    settings_ = problem.empty() ? settings : FluidSettings{};
+    twoD_ = settings_.dimension == FluidDimension::Two;
+    derive();
+    allocate(settings_.capacity);
+    pool_ = std::make_unique<FluidThreadPool>(settings_.threadCount);
+}
+
+FluidSolver::~FluidSolver() = default;
+
+int FluidSolver::threadCount() const {
+    return pool_->threadCount();
+}
+
+bool FluidSolver::setSettings(const FluidSettings& settings) {
+    std::string problem = settings.validate();
+    if (problem.empty() && settings.capacity < highWater_) {
+        int live = 0;
+        for (int i = settings.capacity; i < highWater_; ++i)
+            live += active_[i];
+        if (live > 0) problem = "capacity below the highest live particle index";
+    }
+    if (!problem.empty()) {
+        Log::error("fluid solver: " + problem + "; settings unchanged");
+        return false;
+    }
+    bool threadsChanged = settings.threadCount != settings_.threadCount;
+    bool dimensionChanged = settings.dimension != settings_.dimension;
+    settings_ = settings;
+    twoD_ = settings_.dimension == FluidDimension::Two;
+    derive();
+    if (settings_.capacity != capacity() || dimensionChanged) allocate(settings_.capacity);
+    if (threadsChanged) pool_ = std::make_unique<FluidThreadPool>(settings_.threadCount);
+    if (twoD_)
+        for (auto& p : positions_)
+            p.z = 0;
+    return true;
+}
+
+void FluidSolver::derive() {
+    const float pi = std::numbers::pi_v<float>;
+    float d = settings_.spacing;
+    h_ = settings_.kernelScale * d;
+    h2_ = h_ * h_;
+    if (twoD_) {
+        poly_ = 4.0f / (pi * std::pow(h_, 8.0f));
+        spiky_ = 30.0f / (pi * std::pow(h_, 5.0f));
+    } else {
+        poly_ = 315.0f / (64.0f * pi * std::pow(h_, 9.0f));
+        spiky_ = 45.0f / (pi * std::pow(h_, 6.0f));
+    }
+    // Rest configuration: a square (cubic) lattice at the spacing.
+    int reach = static_cast<int>(std::ceil(settings_.kernelScale));
+    double sum = 0, grad2 = 0;
+    int neighbours = 0;
+    for (int z = (twoD_ ? 0 : -reach); z <= (twoD_ ? 0 : reach); ++z)
+        for (int y = -reach; y <= reach; ++y)
+            for (int x = -reach; x <= reach; ++x) {
+                double r2 = (double(x) * x + double(y) * y + double(z) * z) * d * d;
+                if (r2 >= double(h2_)) continue;
+                double t = h2_ - r2;
+                sum += double(poly_) * t * t * t;
+                if (r2 > 0) {
+                    double q = h_ - std::sqrt(r2);
+                    grad2 += double(spiky_) * spiky_ * q * q * q * q;
+                    ++neighbours;
+                }
+            }
+    invRest_ = static_cast<float>(1.0 / sum);
+    double denom = grad2 * double(invRest_) * invRest_;
+    lambdaScale_ = static_cast<float>(1.0 / denom);
+    epsilon_ = static_cast<float>(denom * 0.01);
+    float wq = h2_ * (1.0f - 0.2f * 0.2f);
+    invWq_ = 1.0f / (wq * wq * wq);
+    invNeighbours_ = neighbours > 0 ? 1.0f / neighbours : 0.0f;
+}
+
+void FluidSolver::allocate(int cap) {
+    positions_.resize(cap);
+    startPositions_.resize(cap);
+    velocities_.resize(cap);
+    colors_.resize(cap, Color::white());
+    active_.resize(cap, 0);
+    inOrder_.resize(cap, 0);
+    order_.resize(cap);
+    keys_.resize(cap);
+    for (int d = 0; d < 3; ++d) {
+        bool used = d < (twoD_ ? 2 : 3);
+        x_[d].resize(used ? cap : 0);
+        xNext_[d].resize(used ? cap : 0);
+        v_[d].resize(used ? cap : 0);
+        if (!used) {
+            x_[d].shrink_to_fit();
+            xNext_[d].shrink_to_fit();
+            v_[d].shrink_to_fit();
+        }
+    }
+    lambda_.resize(cap);
+    dLambda_.resize(cap);
+    grid_.reserve(cap);
+    if (highWater_ > cap) highWater_ = cap;
+    freeList_.erase(
+        std::remove_if(freeList_.begin(), freeList_.end(), [cap](int i) { return i >= cap; }),
+        freeList_.end());
+    if (n_ > 0) {
+        // Drop sorted entries beyond the new capacity (they are dead: checked by setSettings).
+        int w = 0;
+        for (int k = 0; k < n_; ++k)
+            if (order_[k] < cap) order_[w++] = order_[k];
+        n_ = w;
+    }
+}
+
+float FluidSolver::maxSpeed() const {
+    float dt = lastDt_ > 0 ? lastDt_ : 1.0f / 60.0f / settings_.substeps;
+    return settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
+}
+
+std::optional<int> FluidSolver::emit(Vector3 position, Vector3 velocity, Color colour) {
+    int index;
+    if (!freeList_.empty()) {
+        index = freeList_.back();
+        freeList_.pop_back();
+    } else if (highWater_ < capacity()) {
+        index = highWater_++;
+    } else {
+        return std::nullopt;
+    }
+    if (twoD_) {
+        position.z = 0;
+        velocity.z = 0;
+    }
+    positions_[index] = Vector4(position, 0);
+    startPositions_[index] = Vector4(position, 0);
+    velocities_[index] = Vector4(velocity, 0);
+    colors_[index] = colour;
+    active_[index] = 1;
+    pendingEmits_.push_back(index);
+    ++activeCount_;
+    return index;
+}
+
+bool FluidSolver::kill(int index) {
+    if (!isActive(index)) return false;
+    active_[index] = 0;
+    inOrder_[index] = 0;
+    --activeCount_;
+    // During the event the index stays unused, so later contacts of the list cannot name a
+    // particle emitted by an earlier handler.
+    if (dispatching_)
+        pendingFree_.push_back(index);
+    else
+        release(index);
+    return true;
+}
+
+void FluidSolver::release(int index) {
+    freeList_.push_back(index);
+}
+
+void FluidSolver::prepareOrder() {
+    int w = 0;
+    for (int k = 0; k < n_; ++k) {
+        int i = order_[k];
+        if (inOrder_[i]) order_[w++] = i;
+    }
+    for (int i : pendingEmits_)
+        if (active_[i] && !inOrder_[i]) {
+            inOrder_[i] = 1;
+            order_[w++] = i;
+        }
+    pendingEmits_.clear();
+    n_ = w;
+}
+
+int FluidSolver::addCollider(const FluidColliderDef& def) {
+    if (const char* problem = def.shape.problem()) {
+        Log::error(std::string("fluid solver: collider refused: ") + problem);
+        return -1;
+    }
+    int handle;
+    if (!freeColliders_.empty()) {
+        handle = freeColliders_.back();
+        freeColliders_.pop_back();
+    } else {
+        handle = static_cast<int>(colliders_.size());
+        colliders_.emplace_back();
+    }
+    Collider& c = colliders_[handle];
+    c = Collider{};
+    c.used = true;
+    c.shape = def.shape;
+    c.friction = std::max(0.0f, def.friction);
+    c.restitution = std::clamp(def.restitution, 0.0f, 1.0f);
+    if (twoD_ && c.shape.type == FluidShapeType::Box) c.shape.halfExtents.z = 1e30f;
+    teleportCollider(handle, def.pose);
+    return handle;
+}
+
+bool FluidSolver::removeCollider(int handle) {
+    if (!hasCollider(handle)) return false;
+    colliders_[handle].used = false;
+    freeColliders_.push_back(handle);
+    return true;
+}
+
+bool FluidSolver::hasCollider(int handle) const {
+    return handle >= 0 && handle < static_cast<int>(colliders_.size()) && colliders_[handle].used;
+}
+
+namespace {
+FluidPose flatten(const FluidPose& p, bool twoD) {
+    if (!twoD) return p;
+    // Keep only the turn about Z: the collider's slice in the XY plane.
+    Quaternion q = p.rotation.normalized();
+    float angle = 2.0f * std::atan2(q.z, q.w);
+    return {Vector3(p.position.x, p.position.y, 0),
+            Quaternion(0, 0, std::sin(angle * 0.5f), std::cos(angle * 0.5f))};
+}
+} // namespace
+
+bool FluidSolver::setColliderPose(int handle, const FluidPose& pose) {
+    if (!hasCollider(handle)) return false;
+    colliders_[handle].to = flatten(pose, twoD_);
+    return true;
+}
+
+bool FluidSolver::teleportCollider(int handle, const FluidPose& pose) {
+    if (!hasCollider(handle)) return false;
+    colliders_[handle].from = colliders_[handle].to = flatten(pose, twoD_);
+    return true;
+}
+
+bool FluidSolver::setColliderMaterial(int handle, float friction, float restitution) {
+    if (!hasCollider(handle)) return false;
+    colliders_[handle].friction = std::max(0.0f, friction);
+    colliders_[handle].restitution = std::clamp(restitution, 0.0f, 1.0f);
+    return true;
+}
+
+bool FluidSolver::setColliderShape(int handle, const FluidShape& shape) {
+    if (!hasCollider(handle)) return false;
+    if (const char* problem = shape.problem()) {
+        Log::error(std::string("fluid solver: collider shape refused: ") + problem);
+        return false;
+    }
+    colliders_[handle].shape = shape;
+    if (twoD_ && shape.type == FluidShapeType::Box) colliders_[handle].shape.halfExtents.z = 1e30f;
+    return true;
+}
+
+bool FluidSolver::step(float dt) {
+    if (!simulate(dt)) return false;
+    raiseCollisionEvent();
+    return true;
+}
+
+bool FluidSolver::simulate(float dt) {
+    if (!(dt > 0) || !std::isfinite(dt)) {
+        Log::error("fluid solver: time step must be positive and finite; step skipped");
+        return false;
+    }
+    contacts_.clear();
+    prepareOrder();
+    int substeps = settings_.substeps;
+    float sub = dt / substeps;
+    for (int s = 0; s < substeps; ++s)
+        substep(sub, float(s) / substeps, float(s + 1) / substeps, s == substeps - 1);
+    for (Collider& c : colliders_)
+        c.from = c.to;
+    return true;
+}
+
+void FluidSolver::raiseCollisionEvent() {
+    dispatching_ = true;
+    collisionEvent_.raise(*this, contacts_);
+    dispatching_ = false;
+    for (int i : pendingFree_)
+        release(i);
+    pendingFree_.clear();
+}
+
+void FluidSolver::substep(float dt, float t0, float t1, bool last) {
+    prepareColliders(t0, t1, dt);
+    buildGrid(dt, true);
+    if (n_ == 0) {
+        lastDt_ = dt;
+        return;
+    }
+    prepareChunkColliders();
+    if (twoD_) {
+        for (int it = 0; it < settings_.iterations; ++it) {
+            densityPass<2>(false);
+            correctionPass<2>(it == settings_.iterations - 1, dt);
+        }
+        velocityPass<2>(dt, last);
+    } else {
+        for (int it = 0; it < settings_.iterations; ++it) {
+            densityPass<3>(false);
+            correctionPass<3>(it == settings_.iterations - 1, dt);
+        }
+        velocityPass<3>(dt, last);
+    }
+    lastDt_ = dt;
+}
+
+void FluidSolver::buildGrid(float dt, bool predict) {
+    int n = n_;
+    if (n == 0) return;
+    const int dims = twoD_ ? 2 : 3;
+    const float invH = 1.0f / h_;
+    const Vector3 g = settings_.gravity;
+    const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
+    const float vmax2 = vmax * vmax;
+    // Same expression in every pass, so keys and gathered positions agree bit for bit.
+    auto predicted = [&](int i, Vector3& x, Vector3& v) {
+        const Vector4& p = positions_[i];
+        x = {p.x, p.y, p.z};
+        const Vector4& u = velocities_[i];
+        v = {u.x, u.y, u.z};
+        if (!predict) return;
+        v = v + g * dt;
+        if (twoD_) v.z = 0;
+        float s2 = v.sqrMagnitude();
+        if (s2 > vmax2) v = v * (vmax / std::sqrt(s2));
+        x = x + v * dt;
+    };
+    int blocks = (n + ScanBlock - 1) / ScanBlock;
+    std::vector<int> bounds(static_cast<size_t>(blocks) * 6);
+    pool_->run(blocks, [&](int b) {
+        int lo[3] = {INT_MAX, INT_MAX, INT_MAX}, hi[3] = {INT_MIN, INT_MIN, INT_MIN};
+        int end = std::min(n, (b + 1) * ScanBlock);
+        for (int k = b * ScanBlock; k < end; ++k) {
+            Vector3 x, v;
+            predicted(order_[k], x, v);
+            for (int d = 0; d < dims; ++d) {
+                int c = cellOf(x[d], invH);
+                lo[d] = std::min(lo[d], c);
+                hi[d] = std::max(hi[d], c);
+            }
+        }
+        for (int d = 0; d < 3; ++d) {
+            bounds[b * 6 + d] = lo[d];
+            bounds[b * 6 + 3 + d] = hi[d];
+        }
+    });
+    int64_t lo[3] = {0, 0, 0}, width[3] = {1, 1, 1};
+    for (int d = 0; d < dims; ++d) {
+        int64_t mn = INT_MAX, mx = INT_MIN;
+        for (int b = 0; b < blocks; ++b) {
+            mn = std::min<int64_t>(mn, bounds[b * 6 + d]);
+            mx = std::max<int64_t>(mx, bounds[b * 6 + 3 + d]);
+        }
+        // Keys must fit 32 bits: a fluid spread beyond that shares the outermost cells.
+        int64_t limit = dims == 2 ? 65533 : 1622;
+        if (mx - mn + 1 > limit) {
+            int64_t mid = (mn + mx) / 2;
+            mn = mid - limit / 2;
+        }
+        lo[d] = mn;
+        width[d] = std::min<int64_t>(mx - mn + 1, limit) + 2;
+        cellMin_[d] = static_cast<int>(mn);
+    }
+    const int64_t wx = width[0], wy = width[1], wz = width[2];
+    uint64_t total = static_cast<uint64_t>(wx * wy * wz);
+    int bits = 1;
+    while (bits < 32 && (uint64_t(1) << bits) < total)
+        ++bits;
+    pool_->run(blocks, [&](int b) {
+        int end = std::min(n, (b + 1) * ScanBlock);
+        for (int k = b * ScanBlock; k < end; ++k) {
+            Vector3 x, v;
+            predicted(order_[k], x, v);
+            int64_t c[3] = {0, 0, 0};
+            for (int d = 0; d < dims; ++d)
+                c[d] = std::clamp<int64_t>(cellOf(x[d], invH) - lo[d], 0, width[d] - 3) + 1;
+            keys_[k] = static_cast<uint32_t>((c[2] * wy + c[1]) * wx + c[0]);
+        }
+    });
+    grid_.sort(keys_.data(), order_.data(), n, bits, *pool_);
+    pool_->run(blocks, [&](int b) {
+        int end = std::min(n, (b + 1) * ScanBlock);
+        for (int k = b * ScanBlock; k < end; ++k) {
+            int i = order_[k];
+            Vector3 x, v;
+            predicted(i, x, v);
+            for (int d = 0; d < dims; ++d) {
+                x_[d][k] = x[d];
+                v_[d][k] = v[d];
+            }
+            lambda_[k] = 0.0f;
+        }
+    });
+    grid_.build(keys_.data(), n, dims, static_cast<uint32_t>(wx), static_cast<uint32_t>(wx * wy),
+                *pool_);
+}
+
+FluidDensityStats FluidSolver::measureDensity() {
+    prepareOrder();
+    FluidDensityStats stats;
+    if (n_ == 0) return stats;
+    buildGrid(1.0f, false);
+    if (twoD_)
+        densityPass<2>(true);
+    else
+        densityPass<3>(true);
+    double sum = 0;
+    float maxRatio = 0;
+    for (int k = 0; k < n_; ++k) {
+        float ratio = dLambda_[k];
+        maxRatio = std::max(maxRatio, ratio);
+        sum += std::max(0.0f, ratio - 1.0f);
+    }
+    stats.particles = n_;
+    stats.maxDensityRatio = maxRatio;
+    stats.maxError = std::max(0.0f, maxRatio - 1.0f);
+    stats.meanError = static_cast<float>(sum / n_);
+    return stats;
+}
+
+size_t FluidSolver::memoryBytes() const {
+    size_t b = positions_.capacity() * 16 * 3 + colors_.capacity() * 16 + active_.capacity() +
+               inOrder_.capacity() + freeList_.capacity() * 4 + pendingEmits_.capacity() * 4 +
+               pendingFree_.capacity() * 4 + order_.capacity() * 4 + keys_.capacity() * 4 +
+               lambda_.capacity() * 4 + dLambda_.capacity() * 4;
+    for (int d = 0; d < 3; ++d)
+        b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;
+    b += grid_.memoryBytes();
+    b += chunkColliderStart_.capacity() * 4 + chunkColliders_.capacity() * 4;
+    for (const auto& c : chunkContacts_)
+        b += c.capacity() * sizeof(FluidContact);
+    b += contacts_.capacity() * sizeof(FluidContact);
+    return b;
+}
+
+} // namespace vx

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "platform/core/Color.h"
+#include "platform/core/Vector.h"
+#include "platform/fluid/FluidBuffer.h"
+#include "platform/fluid/FluidContact.h"
+#include "platform/fluid/FluidGrid.h"
+#include "platform/fluid/FluidSettings.h"
+#include "platform/fluid/FluidShape.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vx {
+
+class FluidThreadPool;
+
+// A collider as the solver sees it, in the solver's space.
+struct FluidColliderDef {
+    FluidShape shape;
+    FluidPose pose;
+    float friction = 0.2f;
+    // Share of the normal speed kept when a particle bounces off, 0..1.
+    float restitution = 0.0f;
+};
+
+// Density of the particles as they are now, relative to the rest density.
+struct FluidDensityStats {
+    int particles = 0;
+    // Largest and mean compression, max(0, density / rest - 1).
+    float maxError = 0;
+    float meanError = 0;
+    float maxDensityRatio = 0;
+};
+
+// Position-based incompressible particle fluid: density constraints solved by relaxed Jacobi
+// iterations with accumulated, non-negative pressure multipliers, short-range artificial
+// pressure and a minimum pair distance against clustering, XSPH viscosity and cohesion;
+// colliders with friction, restitution and swept contact.
+// Particles are addressed by a stable solver index; the solver works on a cell-sorted copy.
+class FluidSolver {
+public:
+    explicit FluidSolver(const FluidSettings& settings = {});
+    ~FluidSolver();
+    FluidSolver(const FluidSolver&) = delete;
+    FluidSolver& operator=(const FluidSolver&) = delete;
+
+    const FluidSettings& settings() const { return settings_; }
+    // Refuses invalid settings with one log line and keeps the previous ones. The capacity
+    // may grow; it may shrink only down to the highest live index.
+    bool setSettings(const FluidSettings& settings);
+    int threadCount() const;
+    float kernelRadius() const { return h_; }
+    float maxSpeed() const;
+
+    // Particles. emit returns the solver index, or nothing when the capacity is exhausted.
+    std::optional<int> emit(Vector3 position, Vector3 velocity = {}, Color colour = Color::white());
+    // Out of range or already dead: nothing happens.
+    bool kill(int index);
+    bool isActive(int index) const {
+        return index >= 0 && index < capacity() && active_[index] != 0;
+    }
+    int activeCount() const { return activeCount_; }
+    int capacity() const { return static_cast<int>(positions_.size()); }
+    // By solver index; the fourth component is unused. Written values are used by the next
+    // step (a moved particle keeps its velocity).
+    std::span<Vector4> positions() { return positions_; }
+    std::span<const Vector4> positions() const { return positions_; }
+    std::span<Vector4> startPositions() { return startPositions_; }
+    std::span<const Vector4> startPositions() const { return startPositions_; }
+    std::span<Vector4> velocities() { return velocities_; }
+    std::span<const Vector4> velocities() const { return velocities_; }
+    std::span<Color> colors() { return colors_; }
+    std::span<const Color> colors() const { return colors_; }
+    std::span<const uint8_t> activeFlags() const { return active_; }
+
+    // Colliders. Handles are small indices, reused after removal.
+    int addCollider(const FluidColliderDef& def);
+    bool removeCollider(int handle);
+    bool hasCollider(int handle) const;
+    // The pose the collider reaches at the end of the next step (it moves linearly over it).
+    bool setColliderPose(int handle, const FluidPose& pose);
+    // Places the collider without sweeping (no push on the particles it jumps over).
+    bool teleportCollider(int handle, const FluidPose& pose);
+    bool setColliderMaterial(int handle, float friction, float restitution);
+    bool setColliderShape(int handle, const FluidShape& shape);
+
+    // Advances by dt (split into the settings' substeps) and then raises the collision event
+    // on the calling thread. A non-positive or non-finite dt is refused with one log line.
+    bool step(float dt);
+    // The same in two parts, for a loop that steps several systems before any event.
+    bool simulate(float dt);
+    void raiseCollisionEvent();
+
+    // Pairs within contact range after the last step, in a deterministic order.
+    const std::vector<FluidContact>& contacts() const { return contacts_; }
+    using CollisionEvent = FluidEvent<const FluidSolver&, const std::vector<FluidContact>&>;
+    CollisionEvent& collisionEvent() { return collisionEvent_; }
+
+    // Measures density at the current positions (rebuilds the neighbour grid).
+    FluidDensityStats measureDensity();
+    // Bytes held by the solver for particles, grid and scratch.
+    size_t memoryBytes() const;
+
+private:
+    struct Collider;
+
+    void derive();
+    void allocate(int capacity);
+    void prepareOrder();
+    void substep(float dt, float t0, float t1, bool last);
+    void buildGrid(float dt, bool predict);
+    void prepareColliders(float t0, float t1, float dt);
+    void prepareChunkColliders();
+    template <int D> void densityPass(bool measure);
+    template <int D> void correctionPass(bool last, float dt);
+    template <int D> void velocityPass(float dt, bool last);
+    // Keeps one particle out of the chunk's colliders; a is its substep start position.
+    void collide(int chunk, Vector3 a, Vector3& b, float dt);
+    void gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt, bool last);
+    void release(int index);
+
+    FluidSettings settings_;
+    bool twoD_ = true;
+    // Kernel radius, poly6 / spiky normalisations and rest-configuration sums.
+    float h_ = 0, h2_ = 0, poly_ = 0, spiky_ = 0, invRest_ = 0, lambdaScale_ = 0;
+    float epsilon_ = 0, invWq_ = 0, invNeighbours_ = 0;
+    float lastDt_ = 0;
+
+    // By solver index.
+    FluidBuffer<Vector4> positions_, startPositions_, velocities_;
+    FluidBuffer<Color> colors_;
+    std::vector<uint8_t> active_, inOrder_;
+    std::vector<int32_t> freeList_, pendingFree_, pendingEmits_;
+    int highWater_ = 0;
+    int activeCount_ = 0;
+    bool dispatching_ = false;
+
+    // By sorted position: particle state of the substep.
+    int n_ = 0;
+    FluidBuffer<int32_t> order_;
+    FluidBuffer<uint32_t> keys_;
+    FluidBuffer<float> x_[3], xNext_[3], v_[3];
+    FluidBuffer<float> lambda_, dLambda_;
+    int cellMin_[3] = {0, 0, 0};
+    FluidGrid grid_;
+
+    std::vector<Collider> colliders_;
+    std::vector<int32_t> freeColliders_;
+    // Per work chunk: indices into colliders_ of those that can touch its particles.
+    std::vector<int32_t> chunkColliderStart_, chunkColliders_;
+    std::vector<std::vector<FluidContact>> chunkContacts_;
+    std::vector<FluidContact> contacts_;
+    CollisionEvent collisionEvent_;
+
+    std::unique_ptr<FluidThreadPool> pool_;
+};
+
+} // namespace vx

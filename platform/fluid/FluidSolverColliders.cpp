@@ -1,0 +1,207 @@
+#include "platform/fluid/FluidSolver.h"
+
+#include "platform/fluid/FluidSolverDetail.h"
+#include "platform/fluid/FluidThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+
+using namespace fluid_detail;
+
+namespace {
+
+FluidPose interpolate(const FluidPose& a, const FluidPose& b, float t) {
+    if (t <= 0) return a;
+    if (t >= 1) return b;
+    return {Vector3::lerpUnclamped(a.position, b.position, t),
+            Quaternion::lerp(a.rotation, b.rotation, t)};
+}
+
+void expand(Vector3& lo, Vector3& hi, Vector3 p) {
+    lo = Vector3::min(lo, p);
+    hi = Vector3::max(hi, p);
+}
+
+bool outside(Vector3 a, Vector3 b, Vector3 lo, Vector3 hi) {
+    for (int d = 0; d < 3; ++d)
+        if (std::max(a[d], b[d]) < lo[d] || std::min(a[d], b[d]) > hi[d]) return true;
+    return false;
+}
+
+// Reduces the tangential part of the motion by friction * depth (Coulomb at position level).
+Vector3 applyFriction(Vector3 from, Vector3 to, Vector3 n, float friction, float depth) {
+    if (friction <= 0 || depth <= 0) return to;
+    Vector3 motion = to - from;
+    Vector3 tangent = motion - n * Vector3::dot(motion, n);
+    float len = tangent.magnitude();
+    if (len <= 0) return to;
+    float cut = std::min(1.0f, friction * depth / len);
+    return to - tangent * cut;
+}
+
+// Moves b (local) so the particle stays outside the shape inflated by r, sweeping from a.
+// Returns whether b changed.
+bool resolve(const FluidShape& shape, Vector3 a, Vector3& b, float r, float friction) {
+    const float tol = 1e-4f * r;
+    Vector3 na;
+    float da = shape.distance(a, na) - r;
+    if (da > tol) {
+        Vector3 seg = b - a;
+        float len = seg.magnitude();
+        if (len <= 1e-12f) return false;
+        float t = 0, d = da;
+        Vector3 p = a, n = na;
+        bool hit = false;
+        // Sphere tracing: each advance is no longer than the free distance, so no surface is
+        // skipped, however thin and however fast the particle.
+        for (int it = 0; it < 32; ++it) {
+            t += d / len;
+            if (t >= 1) break;
+            p = a + seg * t;
+            d = shape.distance(p, n) - r;
+            if (d < tol) {
+                hit = true;
+                break;
+            }
+        }
+        if (!hit) {
+            Vector3 nb;
+            float db = shape.distance(b, nb) - r;
+            if (db >= 0 || shape.thin()) return false;
+            b = b + nb * (-db);
+            return true;
+        }
+        float into = Vector3::dot(b - p, n);
+        Vector3 slid = into < 0 ? b - n * into : b;
+        Vector3 ns;
+        if (shape.distance(slid, ns) - r < -tol) slid = p;
+        b = applyFriction(p, slid, n, friction, std::max(0.0f, -into));
+        return true;
+    }
+    Vector3 nb;
+    float db = shape.distance(b, nb) - r;
+    if (shape.thin()) {
+        // Touching a two-sided segment: stay on the side the particle came from.
+        if (Vector3::dot(na, nb) < 0) {
+            Vector3 closest = b - nb * (db + r + shape.radius);
+            Vector3 to = closest + na * (r + shape.radius);
+            b = applyFriction(a, to, na, friction, (to - b).magnitude());
+            return true;
+        }
+    }
+    if (db >= 0) return false;
+    Vector3 to = b + nb * (-db);
+    b = applyFriction(a, to, nb, friction, -db);
+    return true;
+}
+
+} // namespace
+
+void FluidSolver::prepareColliders(float t0, float t1, float) {
+    const float inflate = settings_.radius + settings_.contactOffset;
+    for (Collider& c : colliders_) {
+        if (!c.used) continue;
+        FluidPose pa = interpolate(c.from, c.to, t0);
+        FluidPose pb = interpolate(c.from, c.to, t1);
+        c.ra = toMatrix(pa.rotation);
+        c.rb = toMatrix(pb.rotation);
+        c.ta = pa.position;
+        c.tb = pb.position;
+        c.shape.bounds(c.localLo, c.localHi);
+        c.localLo = c.localLo - Vector3(inflate, inflate, inflate);
+        c.localHi = c.localHi + Vector3(inflate, inflate, inflate);
+        Vector3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+        for (int corner = 0; corner < 8; ++corner) {
+            Vector3 p{corner & 1 ? c.localHi.x : c.localLo.x,
+                      corner & 2 ? c.localHi.y : c.localLo.y,
+                      corner & 4 ? c.localHi.z : c.localLo.z};
+            expand(lo, hi, apply(c.ra, p) + c.ta);
+            expand(lo, hi, apply(c.rb, p) + c.tb);
+        }
+        c.worldLo = lo;
+        c.worldHi = hi;
+    }
+}
+
+void FluidSolver::prepareChunkColliders() {
+    int chunks = grid_.chunkCount();
+    int count = static_cast<int>(colliders_.size());
+    chunkColliderStart_.assign(static_cast<size_t>(chunks) + 1, 0);
+    chunkColliders_.resize(static_cast<size_t>(chunks) * std::max(count, 1));
+    if (count == 0) return;
+    const int dims = twoD_ ? 2 : 3;
+    // Particles move at most half a spacing per correction pass.
+    const float margin = (settings_.iterations + 1) * 0.5f * settings_.spacing;
+    pool_->run(chunks, [&](int chunk) {
+        Vector3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+        int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
+        int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
+        for (int k = begin; k < end; ++k) {
+            const Vector4& o = positions_[order_[k]];
+            Vector3 p{x_[0][k], x_[1][k], dims == 3 ? x_[2][k] : 0.0f};
+            expand(lo, hi, p);
+            expand(lo, hi, Vector3(o.x, o.y, dims == 3 ? o.z : 0.0f));
+        }
+        lo = lo - Vector3(margin, margin, margin);
+        hi = hi + Vector3(margin, margin, margin);
+        int32_t* out = &chunkColliders_[static_cast<size_t>(chunk) * count];
+        int found = 0;
+        for (int i = 0; i < count; ++i) {
+            const Collider& c = colliders_[i];
+            if (!c.used) continue;
+            if (c.worldHi.x < lo.x || c.worldLo.x > hi.x || c.worldHi.y < lo.y ||
+                c.worldLo.y > hi.y || c.worldHi.z < lo.z || c.worldLo.z > hi.z)
+                continue;
+            out[found++] = i;
+        }
+        chunkColliderStart_[chunk + 1] = found;
+    });
+}
+
+void FluidSolver::collide(int chunk, Vector3 a, Vector3& b, float) {
+    int count = chunkColliderStart_[chunk + 1];
+    if (count == 0) return;
+    const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
+    const float r = settings_.radius;
+    for (int i = 0; i < count; ++i) {
+        const Collider& c = colliders_[list[i]];
+        Vector3 la = applyTransposed(c.ra, a - c.ta);
+        Vector3 lb = applyTransposed(c.rb, b - c.tb);
+        if (outside(la, lb, c.localLo, c.localHi)) continue;
+        if (resolve(c.shape, la, lb, r, c.friction)) {
+            b = apply(c.rb, lb) + c.tb;
+            if (twoD_) b.z = 0;
+        }
+    }
+}
+
+void FluidSolver::gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt,
+                                 bool last) {
+    int count = chunkColliderStart_[chunk + 1];
+    if (count == 0) return;
+    const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
+    const float r = settings_.radius;
+    const float range = settings_.contactOffset;
+    for (int i = 0; i < count; ++i) {
+        const Collider& c = colliders_[list[i]];
+        Vector3 lb = applyTransposed(c.rb, x - c.tb);
+        if (outside(lb, lb, c.localLo, c.localHi)) continue;
+        Vector3 n;
+        float d = c.shape.distance(lb, n) - r;
+        if (!(d < range)) continue;
+        if (last) chunkContacts_[chunk].push_back({d, order_[k], list[i]});
+        if (c.restitution > 0 && d < 0.01f * r) {
+            // Bounce relative to the collider's own motion at the contact point.
+            Vector3 vc = (x - (apply(c.ra, lb) + c.ta)) / dt;
+            Vector3 nw = apply(c.rb, n);
+            float vnOld = Vector3::dot(vOld - vc, nw);
+            float vn = Vector3::dot(v - vc, nw);
+            float target = -c.restitution * vnOld;
+            if (vnOld < 0 && vn < target) v = v + nw * (target - vn);
+        }
+    }
+}
+
+} // namespace vx

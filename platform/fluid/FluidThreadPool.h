@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace vx {
+
+// A small fixed pool for the fluid step. run() hands out task numbers 0..count-1 to the calling
+// thread and the workers; what a task computes must not depend on which thread runs it.
+class FluidThreadPool {
+public:
+    // threads counts the calling thread; 0 means one per core.
+    explicit FluidThreadPool(int threads);
+    ~FluidThreadPool();
+    FluidThreadPool(const FluidThreadPool&) = delete;
+    FluidThreadPool& operator=(const FluidThreadPool&) = delete;
+
+    int threadCount() const { return static_cast<int>(workers_.size()) + 1; }
+    // Calls fn(task) for every task and returns when all have finished; with fewer than two
+    // tasks per thread the calling thread runs them alone.
+    void run(int count, const std::function<void(int)>& fn);
+
+private:
+    void workerLoop();
+    void drain();
+
+    std::vector<std::thread> workers_;
+    const std::function<void(int)>* job_ = nullptr;
+    int jobCount_ = 0;
+    std::atomic<int> next_{0};
+    std::atomic<int> busy_{0};
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<bool> stop_{false};
+};
+
+} // namespace vx

@@ -1,0 +1,182 @@
+#include "platform/fluid/FluidSolver.h"
+#include "tests/platform/fluid/FluidScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+using namespace vx;
+using fluid_test::DamBreak;
+
+namespace {
+
+// Accuracy settings: enough substeps and iterations for the rest-density bound.
+FluidSettings accurate(FluidDimension dimension, int capacity) {
+    FluidSettings s;
+    s.dimension = dimension;
+    s.capacity = capacity;
+    s.substeps = 4;
+    s.iterations = 6;
+    return s;
+}
+
+struct SettleCase {
+    const char* name;
+    FluidDimension dimension;
+    int columns, rows, layers;
+};
+
+class DamBreakSettles : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(DamBreakSettles, StaysInTheBoxAndReachesRestDensity) {
+    const SettleCase& c = GetParam();
+    FluidSolver solver(accurate(c.dimension, c.columns * c.rows * c.layers));
+    DamBreak scene = DamBreak::make(solver, c.columns, c.rows, c.layers);
+    for (int frame = 0; frame < 600; ++frame) {
+        ASSERT_TRUE(solver.step(1.0f / 60.0f));
+        if (frame % 60 == 0) {
+            ASSERT_EQ(scene.escaped(solver), 0) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(scene.escaped(solver), 0);
+    EXPECT_EQ(solver.activeCount(), scene.particles());
+    FluidDensityStats stats = solver.measureDensity();
+    float height = scene.thickness(solver);
+    float rest = scene.restThickness(solver.settings());
+    std::cout << c.name << ": density error max " << stats.maxError << " mean " << stats.meanError
+              << ", depth " << height << " m against " << rest << " m at rest density\n";
+    EXPECT_LT(stats.maxError, 0.01f);
+    EXPECT_LT(stats.meanError, 0.01f);
+    // Without boundary particles the layers next to walls pack closer than the bulk.
+    EXPECT_NEAR(height, rest, 0.2f * rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fluid, DamBreakSettles,
+                         ::testing::Values(SettleCase{"2D", FluidDimension::Two, 20, 20, 1},
+                                           SettleCase{"3D", FluidDimension::Three, 8, 8, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FluidSolver, MovingBoxPushesFluidWithoutPassThrough) {
+    FluidSettings s;
+    s.capacity = 2000;
+    s.substeps = 2;
+    FluidSolver solver(s);
+    const float d = s.spacing, r = s.radius;
+    // Long channel with a layer of fluid and a tall paddle at its left end.
+    auto wall = [&](Vector3 c, Vector3 he) {
+        FluidColliderDef def;
+        def.shape = FluidShape::box(he);
+        def.pose.position = c;
+        solver.addCollider(def);
+    };
+    wall({5, -1, 0}, {7, 1, 1});
+    wall({-1, 2, 0}, {1, 4, 1});
+    wall({11, 2, 0}, {1, 4, 1});
+    const Vector3 paddleHalf{0.1f, 3.0f, 1.0f};
+    FluidColliderDef paddle;
+    paddle.shape = FluidShape::box(paddleHalf);
+    paddle.pose.position = {0.2f, 3.0f, 0};
+    int handle = solver.addCollider(paddle);
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 100; ++i)
+            solver.emit({0.3f + r + i * d, r + j * d, 0});
+    double startMean = 0;
+    for (int i = 0; i < solver.capacity(); ++i)
+        if (solver.isActive(i)) startMean += solver.positions()[i].x;
+    startMean /= solver.activeCount();
+    // Sweep the paddle 4 m to the right at 4 m/s, faster than the fluid can flow round it.
+    float x = 0.2f;
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame < 60) x += 4.0f / 60.0f;
+        solver.setColliderPose(handle, {Vector3(x, 3.0f, 0), Quaternion::identity()});
+        ASSERT_TRUE(solver.step(1.0f / 60.0f));
+        for (int i = 0; i < solver.capacity(); ++i) {
+            if (!solver.isActive(i)) continue;
+            ASSERT_GT(solver.positions()[i].x, x + paddleHalf.x - 1e-3f)
+                << "particle " << i << " behind the paddle at frame " << frame;
+        }
+    }
+    double endMean = 0;
+    for (int i = 0; i < solver.capacity(); ++i)
+        if (solver.isActive(i)) endMean += solver.positions()[i].x;
+    endMean /= solver.activeCount();
+    EXPECT_GT(endMean, startMean + 1.0);
+}
+
+TEST(FluidSolver, RestingParticleIsInContactAndOneJustOutsideRangeIsNot) {
+    FluidSettings s;
+    FluidSolver solver(s);
+    FluidColliderDef floor;
+    floor.shape = FluidShape::box({5, 1, 1});
+    floor.pose.position = {0, -1, 0};
+    int floorHandle = solver.addCollider(floor);
+    FluidColliderDef side;
+    side.shape = FluidShape::box({0.5f, 3, 1});
+    side.pose.position = {3.5f, 4, 0};
+    solver.addCollider(side);
+    // One falls onto the floor and rests there; the other is held beside the wall, high up,
+    // just beyond the contact range (gravity runs along the wall, not towards it).
+    int resting = *solver.emit({-2, 0.3f, 0});
+    const Vector4 held(3.0f - s.radius - s.contactOffset - 0.002f, 4, 0, 0);
+    int outside = *solver.emit(held.xyz());
+    for (int frame = 0; frame < 90; ++frame) {
+        solver.positions()[outside] = held;
+        solver.velocities()[outside] = Vector4();
+        ASSERT_TRUE(solver.step(1.0f / 60.0f));
+        for (const FluidContact& c : solver.contacts())
+            EXPECT_NE(c.particleIndex, outside);
+    }
+    bool sawResting = false;
+    for (const FluidContact& c : solver.contacts())
+        if (c.particleIndex == resting) {
+            sawResting = true;
+            EXPECT_EQ(c.colliderIndex, floorHandle);
+            EXPECT_LT(c.distance, 0.001f);
+            EXPECT_GT(c.distance, -0.001f);
+        }
+    EXPECT_TRUE(sawResting);
+}
+
+TEST(FluidSolver, PenetratingContactHasNegativeDistance) {
+    FluidSettings s;
+    s.gravity = {0, 0, 0};
+    FluidSolver solver(s);
+    int p = *solver.emit({0, 0, 0});
+    FluidColliderDef box;
+    box.shape = FluidShape::box({0.2f, 0.2f, 1});
+    box.pose.position = {0, -0.2f - s.radius, 0};
+    int handle = solver.addCollider(box);
+    // The box jumps up into the particle without sweeping it: it starts inside.
+    solver.teleportCollider(handle, {Vector3(0, -0.2f, 0), Quaternion::identity()});
+    ASSERT_TRUE(solver.step(1.0f / 60.0f));
+    ASSERT_FALSE(solver.contacts().empty());
+    EXPECT_EQ(solver.contacts()[0].particleIndex, p);
+    // Pushed out to the surface by the end of the step.
+    EXPECT_NEAR(solver.contacts()[0].distance, 0.0f, 1e-3f);
+    EXPECT_GT(solver.positions()[p].y, s.radius - 1e-3f);
+}
+
+TEST(FluidSolver, SameResultsForAnyThreadCount) {
+    auto run = [](int threads) {
+        FluidSettings s;
+        s.capacity = 1600;
+        s.threadCount = threads;
+        FluidSolver solver(s);
+        DamBreak::make(solver, 40, 40);
+        for (int frame = 0; frame < 600; ++frame)
+            solver.step(1.0f / 60.0f);
+        std::vector<Vector4> p(solver.positions().begin(), solver.positions().end());
+        return p;
+    };
+    std::vector<Vector4> one = run(1);
+    for (int threads : {2, 0}) {
+        std::vector<Vector4> other = run(threads);
+        ASSERT_EQ(one.size(), other.size());
+        EXPECT_EQ(0, std::memcmp(one.data(), other.data(), one.size() * sizeof(Vector4)))
+            << "threads " << threads;
+    }
+}
+
+} // namespace
