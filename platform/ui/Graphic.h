@@ -23,8 +23,9 @@ public:
     // The nearest canvas at or above this object; null outside any canvas.
     Canvas* canvas() const;
     // Whether the screen point falls inside the rectangle seen through the camera (none for
-    // an overlay canvas). Only the geometry: raycastTarget and activity are the caller's.
-    virtual bool raycast(Vector2 screen, const Camera* eventCamera) const;
+    // an overlay canvas): the same test the event system makes. Only the geometry:
+    // raycastTarget and activity are the caller's.
+    bool raycast(Vector2 screen, const Camera* eventCamera) const;
 
 protected:
     Graphic() = default;

@@ -34,6 +34,8 @@ TEST_F(RaycastTest, TopmostFirstLaterSiblingsAndChildrenOnTop) {
         {"disabled", [](Image& i) { i.setEnabled(false); }, [](Image& i) { i.setEnabled(true); }},
     };
     Image& front = *root.find("front")->gameObject().getComponent<Image>();
+    EXPECT_TRUE(front.raycast({60, 60}, nullptr));
+    EXPECT_FALSE(front.raycast({40, 60}, nullptr));
     for (const Case& k : cases) {
         k.off(front);
         EXPECT_EQ(hitNames(60, 60), (Names{"child", "back"})) << k.what;
