@@ -124,7 +124,6 @@ void GlCanvasPass::build(const Screen& screen, int targetWidth, int targetHeight
             buildCanvas(*c, screen, targetScale);
         if (atlas.generation() == generation) break;
     }
-    stream_.upload();
 }
 
 void GlCanvasPass::buildCanvas(Canvas& canvas, const Screen& screen, float targetScale) {
@@ -364,7 +363,10 @@ void GlCanvasPass::addText(const Text& text) {
         size_t lineEnd = s.find('\n', lineStart);
         if (lineEnd == std::string_view::npos) lineEnd = s.size();
         std::string_view ls = s.substr(lineStart, lineEnd - lineStart);
-        float width = static_cast<float>(font->textWidth(ls, size, style));
+        // The advances summed here, as the font's own text width would (which allocates).
+        float width = 0;
+        for (size_t i = 0; i < ls.size();)
+            width += static_cast<float>(font->advance(nextCodePoint(ls, i), size, style));
         float pen = column == 0   ? r.xMin()
                     : column == 1 ? r.center().x - width * 0.5f
                                   : r.xMax() - width;
@@ -384,8 +386,9 @@ void GlCanvasPass::addText(const Text& text) {
     }
 }
 
-void GlCanvasPass::draw(const GlSurfaceProgram& program, int targetWidth, int targetHeight) const {
+void GlCanvasPass::draw(const GlSurfaceProgram& program, int targetWidth, int targetHeight) {
     if (batches_.empty()) return;
+    stream_.upload();
     DrawState state;
     state.src = BlendFactor::SrcAlpha;
     state.dst = BlendFactor::OneMinusSrcAlpha;
@@ -395,7 +398,6 @@ void GlCanvasPass::draw(const GlSurfaceProgram& program, int targetWidth, int ta
     program.applyState(state, false);
     program.setColor(Color::white());
     program.setModel(Matrix4x4::identity());
-    stream_.bind();
     glActiveTexture(GL_TEXTURE0);
     int currentView = -1;
     for (const Batch& b : batches_) {

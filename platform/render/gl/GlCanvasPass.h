@@ -37,7 +37,8 @@ public:
     // the size they take there).
     void build(const Screen& screen, int targetWidth, int targetHeight, GlTextureCache& textures,
                GlGlyphAtlas& atlas);
-    void draw(const GlSurfaceProgram& program, int targetWidth, int targetHeight) const;
+    // Uploads what build made and draws it.
+    void draw(const GlSurfaceProgram& program, int targetWidth, int targetHeight);
     int quadCount() const { return quads_; }
     int batchCount() const { return static_cast<int>(batches_.size()); }
 

@@ -30,7 +30,7 @@ bool GlFluidPass::build(std::string& error) {
     return true;
 }
 
-int GlFluidPass::gather(const Camera& camera) {
+int GlFluidPass::prepare(const Camera& camera) {
     stream_.clear();
     const auto* fr = camera.gameObject().getComponent<FluidRenderer>();
     if (!fr || !fr->enabled()) return 0;
@@ -62,11 +62,10 @@ int GlFluidPass::gather(const Camera& camera) {
     return count;
 }
 
-int GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height) {
-    int count = gather(camera);
-    if (count == 0) return 0;
+void GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height) {
+    if (stream_.size() == 0) return;
     int fw = std::max(1, width / 2), fh = std::max(1, height / 2);
-    if (!field_.ensure(fw, fh)) return 0;
+    if (!field_.ensure(fw, fh)) return;
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -101,7 +100,6 @@ int GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height)
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glEnable(GL_DEPTH_TEST);
-    return count;
 }
 
 } // namespace vx::gl

@@ -27,12 +27,12 @@ public:
     GlFluidPass& operator=(const GlFluidPass&) = delete;
 
     bool build(std::string& error);
-    // Into the viewport (x, y, width, height) of the framebuffer bound now; the particle count.
-    int draw(const Camera& camera, int x, int y, int width, int height);
+    // The camera's particles as vertices (CPU only); their count.
+    int prepare(const Camera& camera);
+    // What prepare gathered, into the viewport (x, y, width, height) of the bound framebuffer.
+    void draw(const Camera& camera, int x, int y, int width, int height);
 
 private:
-    int gather(const Camera& camera);
-
     GlProgram splat_, liquid_;
     GLint splatView_ = -1, splatProjection_ = -1;
     GLint liquidField_ = -1, liquidTexel_ = -1, liquidThreshold_ = -1;

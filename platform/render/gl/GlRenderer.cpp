@@ -6,11 +6,16 @@
 #include "platform/render/RenderSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace vx::gl {
 
 namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The sun every lit surface takes light from: high in front of the scene, from the left.
 const Vector3 SunDirection = Quaternion::euler(50, -30, 0) * Vector3::forward();
@@ -73,8 +78,10 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
 
+    auto start = std::chrono::steady_clock::now();
     collectCameras(engine);
     scene_.collect(engine.scene());
+    stats_.prepareSeconds += secondsSince(start);
     surface_.use();
     surface_.setEnvironment(environmentOf(engine));
     for (Camera* c : cameras_)
@@ -82,8 +89,10 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     stats_.cameras = static_cast<int>(cameras_.size());
 
     glDisable(GL_SCISSOR_TEST);
+    start = std::chrono::steady_clock::now();
     canvases_.collect(engine.scene());
     canvases_.build(engine.screen(), width, height, textures_, *atlas_);
+    stats_.prepareSeconds += secondsSince(start);
     canvases_.draw(surface_, width, height);
     stats_.canvasQuads = canvases_.quadCount();
     glViewport(0, 0, width, height);
@@ -116,10 +125,13 @@ void GlRenderer::drawCamera(Engine&, Camera& camera, int width, int height) {
     surface_.use();
     surface_.setCamera(camera.worldToCameraMatrix(), camera.projectionMatrix());
     surface_.setTextureMode(0);
+    auto start = std::chrono::steady_clock::now();
     scene_.prepare(camera);
+    stats_.particles += fluid_.prepare(camera);
+    stats_.prepareSeconds += secondsSince(start);
     scene_.draw(surface_, meshes_, textures_, frame_);
     stats_.sceneDraws += static_cast<int>(scene_.draws().size());
-    stats_.particles += fluid_.draw(camera, x0, y0, x1 - x0, y1 - y0);
+    fluid_.draw(camera, x0, y0, x1 - x0, y1 - y0);
     glDisable(GL_SCISSOR_TEST);
 }
 

@@ -27,6 +27,9 @@ struct FrameStats {
     int sceneDraws = 0;
     int particles = 0;
     int canvasQuads = 0;
+    // CPU seconds of the backend's own work (gathering, sorting, building vertices), apart
+    // from the time spent inside GL calls.
+    double prepareSeconds = 0;
 };
 
 // Draws an engine's frame with the OpenGL context current on this thread: every enabled camera
