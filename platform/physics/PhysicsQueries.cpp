@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/PhysicsState.h"
+#include "platform/physics/detail/RayCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,7 +215,7 @@ bool PhysicsWorld::raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
     ClosestRay cb({layerMask, hitsTriggers(triggers, queriesHitTriggers_)});
     cb.m_flags = rayFlags(queriesHitBackfaces_);
-    impl_->world.rayTest(from, to, cb);
+    detail::castRay(impl_->world, from, to, cb);
     if (!cb.best.collider) return false;
     hit = toHit(cb.best, origin, dir, length);
     WorldImpl::addSurfaceData(hit, cb.best.triangle);
@@ -237,7 +238,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vector3 origin, Vector3 directi
     const float length = detail::rayLength(*impl_, origin, maxDistance);
     AllRays cb({layerMask, hitsTriggers(triggers, queriesHitTriggers_)});
     cb.m_flags = rayFlags(queriesHitBackfaces_);
-    impl_->world.rayTest(toBt(origin), toBt(origin + dir * length), cb);
+    detail::castRay(impl_->world, toBt(origin), toBt(origin + dir * length), cb);
     // A mesh reports every triangle it crosses; a collider counts once, where the ray enters.
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const RawHit& a, const RawHit& b) { return a.fraction < b.fraction; });

@@ -140,7 +140,10 @@ void WorldImpl::writeBackAfterStep() {
         written.push_back(b);
     }
     // Parents first, so a nested body's world pose is set after its parent's.
-    if (written.size() > 1)
+    const bool nested = std::any_of(written.begin(), written.end(), [](Rigidbody* b) {
+        return b->transform().parent() != nullptr;
+    });
+    if (nested)
         std::stable_sort(written.begin(), written.end(), [](Rigidbody* x, Rigidbody* y) {
             return x->transform().depth() < y->transform().depth();
         });
@@ -169,6 +172,48 @@ Vector3 stepStartVelocity(const Collider& c) {
 
 } // namespace
 
+namespace {
+
+bool isCompound(const ObjectTag* t) {
+    return t->body && WorldImpl::st(*t->body).compound != nullptr;
+}
+
+// The solver already pushes on points a little apart: those have begun too.
+bool touching(const btManifoldPoint& p) {
+    return p.getDistance() <= ContactOffset || p.getAppliedImpulse() > 0;
+}
+
+} // namespace
+
+ContactTracker::Pair* WorldImpl::touchPair(Collider& c0, Collider& c1, bool& flipped) {
+    const Rigidbody* b0 = st(c0).body;
+    const Rigidbody* b1 = st(c1).body;
+    if (b0 && b0 == b1) return nullptr;
+    const bool trigger = c0.isTrigger() || c1.isTrigger();
+    // Triggers need a body on one side; collisions a dynamic body.
+    const bool counts =
+        trigger ? (b0 || b1) : ((b0 && !b0->isKinematic()) || (b1 && !b1->isKinematic()));
+    if (!counts) return nullptr;
+    ContactTracker::Pair* pair = &contacts.touch(c0, c1, trigger, flipped);
+    if (pair->fresh && !trigger && pair->contacts.empty()) {
+        const Vector3 v0 = stepStartVelocity(c0), v1 = stepStartVelocity(c1);
+        pair->relativeVelocity = flipped ? v0 - v1 : v1 - v0;
+    }
+    return pair;
+}
+
+void WorldImpl::addContact(ContactTracker::Pair& pair, bool flipped, const btManifoldPoint& p) {
+    // normalWorldOnB points from body1 to body0: out of c1, toward c0.
+    const Vector3 n0 = toVx(p.m_normalWorldOnB);
+    const Vector3 normal = flipped ? -n0 : n0;
+    ContactPoint cp;
+    cp.point = toVx((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+    cp.normal = normal;
+    cp.separation = p.getDistance();
+    pair.contacts.push_back(cp);
+    pair.impulse += normal * p.getAppliedImpulse();
+}
+
 void WorldImpl::collectContacts() {
     contacts.beginStep();
     const int n = dispatcher.getNumManifolds();
@@ -179,46 +224,38 @@ void WorldImpl::collectContacts() {
         const ObjectTag* t0 = tagOf(m->getBody0());
         const ObjectTag* t1 = tagOf(m->getBody1());
         if (!t0 || !t1) continue;
+        bool flipped = false;
+        if (!isCompound(t0) && !isCompound(t1)) {
+            // One collider on each side: one pair for the whole manifold.
+            int k = 0;
+            while (k < points && !touching(m->getContactPoint(k)))
+                ++k;
+            if (k == points) continue;
+            Collider* c0 = colliderOf(t0, -1);
+            Collider* c1 = colliderOf(t1, -1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            ContactTracker::Pair* pair = touchPair(*c0, *c1, flipped);
+            if (!pair || !pair->fresh || pair->trigger) continue;
+            for (; k < points; ++k)
+                if (touching(m->getContactPoint(k)))
+                    addContact(*pair, flipped, m->getContactPoint(k));
+            continue;
+        }
         Collider* last0 = nullptr;
         Collider* last1 = nullptr;
         ContactTracker::Pair* pair = nullptr;
-        bool flipped = false;
         for (int k = 0; k < points; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
-            // The solver already pushes on points a little apart: those have begun too.
-            if (p.getDistance() > ContactOffset && p.getAppliedImpulse() <= 0) continue;
+            if (!touching(p)) continue;
             Collider* c0 = colliderOf(t0, p.m_index0);
             Collider* c1 = colliderOf(t1, p.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             if (c0 != last0 || c1 != last1) {
                 last0 = c0;
                 last1 = c1;
-                pair = nullptr;
-                const Rigidbody* b0 = st(*c0).body;
-                const Rigidbody* b1 = st(*c1).body;
-                if (b0 && b0 == b1) continue;
-                const bool trigger = c0->isTrigger() || c1->isTrigger();
-                // Triggers need a body on one side; collisions a dynamic body.
-                const bool counts =
-                    trigger ? (b0 || b1)
-                            : ((b0 && !b0->isKinematic()) || (b1 && !b1->isKinematic()));
-                if (!counts) continue;
-                pair = &contacts.touch(*c0, *c1, trigger, flipped);
-                if (pair->fresh && !trigger && pair->contacts.empty()) {
-                    const Vector3 v0 = stepStartVelocity(*c0), v1 = stepStartVelocity(*c1);
-                    pair->relativeVelocity = flipped ? v0 - v1 : v1 - v0;
-                }
+                pair = touchPair(*c0, *c1, flipped);
             }
-            if (!pair || !pair->fresh || pair->trigger) continue;
-            // normalWorldOnB points from body1 to body0: out of c1, toward c0.
-            const Vector3 n0 = toVx(p.m_normalWorldOnB);
-            const Vector3 normal = flipped ? -n0 : n0;
-            ContactPoint cp;
-            cp.point = toVx((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-            cp.normal = normal;
-            cp.separation = p.getDistance();
-            pair->contacts.push_back(cp);
-            pair->impulse += normal * p.getAppliedImpulse();
+            if (pair && pair->fresh && !pair->trigger) addContact(*pair, flipped, p);
         }
     }
 }

@@ -143,6 +143,8 @@ void Rigidbody::addForce(Vector3 force, ForceMode mode) {
         if (mode == ForceMode::VelocityChange) velocity_ += force;
         return;
     }
+    // Impulses read Bullet's mass data, which a pending rebuild would still replace.
+    state_->world->impl_->flushDirty();
     btRigidBody& rb = *state_->body;
     switch (mode) {
     case ForceMode::Force:
@@ -167,6 +169,7 @@ void Rigidbody::addRelativeForce(Vector3 localForce, ForceMode mode) {
 
 void Rigidbody::addTorque(Vector3 torque, ForceMode mode) {
     if (isKinematic_ || !simulated()) return;
+    state_->world->impl_->flushDirty();
     btRigidBody& rb = *state_->body;
     switch (mode) {
     case ForceMode::Force:

@@ -157,6 +157,8 @@ struct WorldImpl {
     void syncBeforeStep(float dt);
     void writeBackAfterStep();
     void collectContacts();
+    ContactTracker::Pair* touchPair(Collider& c0, Collider& c1, bool& flipped);
+    void addContact(ContactTracker::Pair& pair, bool flipped, const btManifoldPoint& p);
     void syncTransforms();
     // A body moved by code jumps to its transform's pose, keeping its velocity.
     void teleport(Rigidbody& b);

@@ -76,6 +76,12 @@ TEST_F(BodiesTest, KinematicMovePositionTakesEffectInTheStepAndPushes) {
         ticks(1);
     }
     EXPECT_NEAR(pusher.transform().position().x, 2.5f, 1e-4f);
+    const Quaternion turn = Quaternion::euler(0, 30, 0);
+    rk.moveRotation(turn);
+    EXPECT_NE(pusher.transform().rotation(), turn);
+    ticks(1);
+    EXPECT_EQ(pusher.transform().rotation(), turn);
+    EXPECT_EQ(rk.rotation(), turn);
     // The pusher's front face ends at 3: the crate sits beyond it.
     EXPECT_GT(crate.transform().position().x, 3.45f) << "the crate was pushed along";
 }
@@ -216,6 +222,73 @@ TEST_F(BodiesTest, CapsuleAxesAndScaledSizes) {
             << "direction " << c.direction << " scale " << c.scale.x << "," << c.scale.y << ","
             << c.scale.z;
     }
+}
+
+TEST_F(BodiesTest, ForceModesAndMass) {
+    struct Case {
+        ForceMode mode;
+        float expected; // velocity after one 0.02 s step from a push of 10 on a mass of 2
+    } cases[] = {
+        {ForceMode::Force, 10.0f / 2 * 0.02f},
+        {ForceMode::Acceleration, 10.0f * 0.02f},
+        {ForceMode::Impulse, 10.0f / 2},
+        {ForceMode::VelocityChange, 10.0f},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        GameObject& go = e.scene().createObject("b");
+        go.addComponent<SphereCollider>();
+        auto& rb = go.addComponent<Rigidbody>();
+        rb.setUseGravity(false);
+        rb.setMass(2);
+        rb.addForce({10, 0, 0}, c.mode);
+        e.frame(e.time().fixedDeltaTime());
+        EXPECT_NEAR(rb.velocity().x, c.expected, 1e-4f) << static_cast<int>(c.mode);
+        // Forces last one step only.
+        e.frame(e.time().fixedDeltaTime());
+        EXPECT_NEAR(rb.velocity().x, c.expected, 1e-4f) << static_cast<int>(c.mode);
+    }
+    // A push off the centre also turns the body.
+    GameObject& go = ball("spun", {0, 50, 0});
+    auto& rb = *go.getComponent<Rigidbody>();
+    rb.setUseGravity(false);
+    rb.addForceAtPosition({0, 0, 1}, {1, 50, 0}, ForceMode::Impulse);
+    ticks(1);
+    EXPECT_GT(rb.angularVelocity().magnitude(), 0.1f);
+    EXPECT_NEAR(rb.velocity().z, 1.0f, 1e-4f);
+}
+
+TEST_F(BodiesTest, KinematicToggleStopsAndStartsTheSimulation) {
+    GameObject& b = ball("b", {0, 10, 0});
+    auto& rb = *b.getComponent<Rigidbody>();
+    rb.setKinematic(true);
+    ticks(10);
+    EXPECT_EQ(b.transform().position(), Vector3(0, 10, 0));
+    rb.setKinematic(false);
+    ticks(10);
+    EXPECT_LT(b.transform().position().y, 9.9f);
+    rb.setKinematic(true);
+    const Vector3 at = b.transform().position();
+    ticks(10);
+    EXPECT_EQ(b.transform().position(), at);
+    EXPECT_EQ(rb.velocity(), Vector3::zero());
+}
+
+TEST_F(BodiesTest, ReparentedColliderJoinsItsNewBody) {
+    GameObject& root = ball("root", {0, 10, 0});
+    auto& rb = *root.getComponent<Rigidbody>();
+    rb.setUseGravity(false);
+    GameObject& loose = box("loose", {3, 10, 0});
+    auto& bc = *loose.getComponent<BoxCollider>();
+    EXPECT_EQ(bc.attachedRigidbody(), nullptr);
+    loose.transform().setParent(&root.transform());
+    rb.setVelocity({0, 5, 0});
+    ticks(10);
+    EXPECT_EQ(bc.attachedRigidbody(), &rb);
+    EXPECT_NEAR(loose.transform().position().y, 11.0f, 0.02f) << "carried along";
+    loose.transform().setParent(nullptr);
+    ticks(2);
+    EXPECT_EQ(bc.attachedRigidbody(), nullptr);
 }
 
 TEST_F(BodiesTest, DeactivatingAnObjectTakesItsCollidersAndBodyOut) {
