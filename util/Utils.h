@@ -22,6 +22,7 @@
 #include "platform/core/Vector.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,12 +113,66 @@ public:
                                      std::function<void()> callback = {}, float delay = 0);
 
     // ---- floating tips ----
+    // A tip from "prefabs/tip_text" under the canvas at pos (canvas coordinates): waits delay,
+    // rises 100 units (or sinks, when down) in duration seconds with its other tweens, then goes
+    // and calls cb. A hexcolor of six hex digits recolours its title.
+    static GameObject* tipText(Vector3 pos, const std::string& text, float duration = 1,
+                               float delay = 0, const std::string& hexcolor = {},
+                               const std::string& icon = {}, bool down = false,
+                               std::function<void()> cb = {});
+    // The tip at (xoffset, yoffset + 200).
+    static GameObject* tipText(const std::string& text, float duration = 1, float delay = 1,
+                               const std::string& hexcolor = {}, float xoffset = 0,
+                               float yoffset = 0, bool down = false,
+                               std::function<void()> cb = {});
+    static GameObject* tipTextWorldSpace(Vector3 wpos, const std::string& text,
+                                         const std::string& icon = {}, float duration = 1,
+                                         float delay = 0, const std::string& hexcolor = {});
+    // A tip from "prefabs/canvas_tip_text" in the world, rising one unit.
+    static GameObject* tipTextInWorldSpace(Vector3 pos, const std::string& text,
+                                           float duration = 1, float delay = 0,
+                                           const std::string& hexcolor = {},
+                                           const std::string& icon = {});
+    // One floating number tip per key; numbers for a key whose tip still floats add into it.
+    static GameObject* showTipNumber(const std::string& key, int number, float duration,
+                                     float delay, bool moveDown, const std::string& hexcolor,
+                                     float xoffset, float yoffset);
+    static void delayTipText(GameObject* go, float delay);
+    static void showSealText(const std::string& text, float duration = 0.25f,
+                             float stayTime = 2, float angle = 12, float xpos = -100);
+    // The number tip floating for each key.
+    static inline std::map<std::string, Ref<GameObject>> s_objectByKey;
 
     // ---- audio and haptics ----
+    // Plays the audio resource on the canvas's audio source, unless the sound switch is off.
+    // With self, after delay seconds of game time on self, always once; otherwise at once, once
+    // over whatever plays, or as the source's looping clip.
+    static void playAudio(const std::string& path, bool loop = false, float volumn = 1,
+                          Component* self = nullptr, float delay = 0);
+    // A new object "audio_obj" at the position plays the clip once and goes after 10 s.
+    static void playAudioInPosition(const std::string& name, Vector3 position);
+    // 0 light, 1 medium, 2 heavy; nothing when the vibration switch is off.
+    static void vibrate(int type);
 
     // ---- reward fly effects ----
 
     // ---- pointer and hierarchy ----
+    // A UI element with raycast target on lies under the current pointer.
+    static bool IsPointerOverGameObject();
+    // The engine's button state, and the pointer not over UI (tested only when the state is true).
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonUp(int button);
+    // Destroys the children of trans (only those named filterName exactly, when given).
+    static void DestroyAllChildren(Transform* trans, bool immediate = true,
+                                   const std::string* filterName = nullptr);
+    static void loopChildren(Transform* parent, const std::function<void(Transform*, int)>& cb);
+    // Children whose object name starts with name; the index is among all children.
+    static void loopObjectChildren(Transform* parent, const std::string& name,
+                                   const std::function<void(Transform*, int)>& cb);
+    // A selectable button has the children "image_sel" (selected look) and "image".
+    static void setButtonSel(Transform* btn, bool selected);
+    static bool isButtonSelected(Transform* btn);
 
     // ---- geometry, colour, rendering ----
     // Blend set-ups of a material.

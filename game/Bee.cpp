@@ -1,0 +1,206 @@
+#include "game/Bee.h"
+
+#include "game/Config.h"
+#include "game/FlowerGround.h"
+#include "game/Nest.h"
+#include "game/VexlornMain.h"
+#include "platform/assets/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Camera.h"
+
+#include <cmath>
+
+namespace vx {
+
+VX_COMPONENT(Bee) {
+    t.field("isFull", &Bee::isFull);
+    t.field("speed", &Bee::speed);
+    t.field("sinOffset", &Bee::sinOffset);
+}
+
+namespace {
+constexpr Color Honey{1.0f, 0.92156863f, 0.015686275f, 1.0f};
+
+void setActive(const Ref<Transform>& t, bool active) {
+    if (Transform* p = t.get()) p->gameObject().setActive(active);
+}
+} // namespace
+
+void Bee::init() {
+    if (_initialized) return;
+    _initialized = true;
+    _ui = transform().find("ui");
+    _uiflower = transform().find("ui/flower");
+    _uihive = transform().find("ui/hive");
+    setActive(_ui, false);
+}
+
+void Bee::MoveToPosition(Vector3 pos, Vector3 arc, std::function<void()> cb, float duration) {
+    sinOffset = arc;
+    _currentTime = 0;
+    _startPosition = transform().position();
+    _targetPosition = pos;
+    if (duration < 0) duration = (pos - _startPosition).magnitude() / speed;
+    _callback = std::move(cb);
+    _duration = duration;
+}
+
+void Bee::setNewSpeed(float newSpeed) {
+    _duration = (_targetPosition - _startPosition).magnitude() / newSpeed;
+}
+
+void Bee::setFull(bool value) {
+    isFull = value;
+    updateGraphic();
+}
+
+void Bee::setFlower(Flower* f) {
+    if (f) {
+        _flower = f;
+        f->bee = this;
+        return;
+    }
+    if (Flower* held = _flower.get()) held->bee = nullptr;
+    _flower = nullptr;
+}
+
+void Bee::setHole(NestHole* h) {
+    if (h) {
+        _hole = h;
+        h->bee = this;
+        return;
+    }
+    if (NestHole* held = _hole.get()) held->bee = nullptr;
+    _hole = nullptr;
+}
+
+void Bee::updateBubble(const std::string& value) {
+    if (value.empty()) {
+        setActive(_ui, false);
+        return;
+    }
+    if (!Config::SHOW_BUBBEL) return;
+    setActive(_ui, true);
+    setActive(_uiflower, false);
+    setActive(_uihive, false);
+    if (value == "flower") setActive(_uiflower, true);
+    if (value == "hive") setActive(_uihive, true);
+}
+
+std::string Bee::bubble() const {
+    Transform* ui = _ui.get();
+    if (!ui || !ui->gameObject().activeSelf()) return "";
+    if (_uiflower && _uiflower->gameObject().activeSelf()) return "flower";
+    if (_uihive && _uihive->gameObject().activeSelf()) return "hive";
+    return "";
+}
+
+void Bee::updateGraphic() {
+    if (Transform* honey = transform().find("honey")) honey->gameObject().setActive(isFull);
+}
+
+void Bee::updatePosition() {
+    float t = _duration > 0 ? std::min(_currentTime / _duration, 1.0f) : 1.0f;
+    Vector3 p = _startPosition + (_targetPosition - _startPosition) * t;
+    p += sinOffset * std::sin(t * Mathf::PI);
+    transform().setPosition(p);
+    if (t == 1.0f && _callback) {
+        auto cb = std::move(_callback);
+        _callback = nullptr;
+        cb();
+    }
+    _currentTime += engine().time().deltaTime();
+}
+
+void Bee::updateForward() {
+    Vector3 pos = transform().position();
+    Vector3 d{pos.x - _prevPosition.x, 0, pos.z - _prevPosition.z};
+    if (d.sqrMagnitude() < 1e-10f) return;
+    Vector3 cur = transform().forward();
+    transform().setForward(cur + (d - cur) * 0.5f);
+    _prevPosition = pos;
+}
+
+void Bee::onUpdate() {
+    updatePosition();
+    updateForward();
+    if (Transform* ui = _ui.get(); ui && ui->gameObject().activeSelf())
+        if (Camera* cam = Camera::main()) ui->lookAt(cam->transform().position());
+
+    if (_waitTime > 0) {
+        _waitTime = std::max(0.0f, _waitTime - engine().time().deltaTime());
+        return;
+    }
+    VexlornMain* director = VexlornMain::getInstance();
+    Random& rnd = engine().random();
+    switch (_mode) {
+    case 1: {
+        updateBubble("flower");
+        FlowerGround* ground = director ? director->ground() : nullptr;
+        if (Flower* f = ground ? ground->getEmptyFlower() : nullptr) {
+            updateBubble("");
+            setFlower(f);
+            _mode = -1;
+            Vector3 target = f->top ? f->top->position() : f->transform().position();
+            MoveToPosition(
+                target, {rnd.range(-2.0f, 2.0f), 3, -1},
+                [this] {
+                    _mode = 2;
+                    _waitTime = 1;
+                },
+                -1);
+        }
+        _waitTime = 0.5f;
+        break;
+    }
+    case 2: {
+        _mode = -2;
+        setFlower(nullptr);
+        setFull(true);
+        Vector3 p = transform().position();
+        MoveToPosition(
+            {0.5f * p.x + rnd.range(-1.0f, 1.0f), 2, 0}, Vector3::zero(), [this] { _mode = 3; },
+            -1);
+        break;
+    }
+    case 3: {
+        updateBubble("hive");
+        Nest* nest = director ? director->nest() : nullptr;
+        if (NestHole* h = nest ? nest->getEmptyHole() : nullptr) {
+            updateBubble("");
+            setHole(h);
+            _mode = -3;
+            MoveToPosition(
+                h->transform().position(), Vector3::zero(),
+                [this] {
+                    _mode = 4;
+                    _waitTime = 1;
+                },
+                -1);
+        }
+        _waitTime = 0.5f;
+        break;
+    }
+    case 4: {
+        if (NestHole* h = _hole.get()) {
+            if (director) director->emitOneParticle(h->transform().position(), Honey);
+            setHole(nullptr);
+        }
+        setFull(false);
+        _mode = -4;
+        FlowerGround* ground = director ? director->ground() : nullptr;
+        if (ground && ground->getEmptyFlower()) {
+            _mode = 1;
+        } else {
+            MoveToPosition(
+                {rnd.range(-5.0f, 5.0f), 2, 0}, Vector3::zero(), [this] { _mode = 1; }, -1);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace vx

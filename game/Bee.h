@@ -1,0 +1,63 @@
+#pragma once
+
+#include "game/Flower.h"
+#include "platform/core/Component.h"
+
+#include <functional>
+#include <string>
+
+namespace vx {
+
+// A bee's endless loop: claim a free flower, fly there, stay a second, fly off full, claim a
+// free hive hole, fly there, stay a second, release one honey drop, and start again.
+class Bee : public Component {
+public:
+    bool isFull = false;
+    float speed = 1.0f;
+    Vector3 sinOffset{0, 2, 0};
+
+    // Once only: finds the bubble children and hides the bubble.
+    void init();
+    void onStart() override { init(); }
+    void onUpdate() override;
+
+    void setMode(int m) { _mode = m; }
+    int mode() const { return _mode; }
+    // A negative duration means the distance over `speed`.
+    void MoveToPosition(Vector3 pos, Vector3 arc, std::function<void()> cb, float duration);
+    // Rescales the current flight to the speed; the bee jumps to the matching fraction.
+    void setNewSpeed(float newSpeed);
+    void setFull(bool value);
+    void setFlower(Flower* f);
+    void setHole(NestHole* h);
+    void updateBubble(const std::string& value);
+    void updateGraphic();
+    void updatePosition();
+    void updateForward();
+
+    Flower* flower() const { return _flower.get(); }
+    NestHole* hole() const { return _hole.get(); }
+    float waitTime() const { return _waitTime; }
+    float duration() const { return _duration; }
+    Vector3 targetPosition() const { return _targetPosition; }
+    // Which bubble picture shows: "flower", "hive" or "" when the bubble is hidden.
+    std::string bubble() const;
+
+private:
+    int _mode = 0;
+    float _waitTime = 0;
+    float _currentTime = 0;
+    float _duration = 1;
+    Vector3 _startPosition;
+    Vector3 _targetPosition;
+    std::function<void()> _callback;
+    Ref<Flower> _flower;
+    Ref<NestHole> _hole;
+    Ref<Transform> _ui;
+    Ref<Transform> _uiflower;
+    Ref<Transform> _uihive;
+    bool _initialized = false;
+    Vector3 _prevPosition;
+};
+
+} // namespace vx

@@ -1,0 +1,101 @@
+#include "GameFixture.h"
+
+#include "game/Bee.h"
+#include "game/Config.h"
+
+using namespace vx;
+
+namespace {
+
+class BeeTest : public test::GameTest {
+protected:
+    Bee& makeBee() {
+        GameObject& b = make("bee");
+        GameObject& ui = make("ui", &b.transform());
+        make("flower", &ui.transform());
+        make("hive", &ui.transform());
+        make("honey", &b.transform());
+        Bee& bee = b.addComponent<Bee>();
+        bee.init();
+        return bee;
+    }
+    void TearDown() override {
+        Config::SHOW_BUBBEL = true;
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(BeeTest, FlightToItsOwnPositionEndsNextTickWithOneCallback) {
+    Bee& bee = makeBee();
+    bee.transform().setPosition({1, 2, 3});
+    int calls = 0;
+    bee.MoveToPosition(
+        {1, 2, 3}, Vector3::zero(), [&] { ++calls; }, -1);
+    EXPECT_EQ(bee.duration(), 0);
+    engine->frame();
+    EXPECT_EQ(calls, 1);
+    engine->runFrames(5);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(BeeTest, FlightFollowsTheLineWithTheArcAndSpeedRescalesIt) {
+    Bee& bee = makeBee();
+    bee.speed = 2;
+    bee.transform().setPosition({0, 0, 0});
+    bee.MoveToPosition({4, 0, 0}, {0, 2, 0}, nullptr, -1);
+    EXPECT_FLOAT_EQ(bee.duration(), 2);
+    engine->runFrames(61); // a second in: half way, at the top of the arc
+    Vector3 p = bee.transform().position();
+    EXPECT_NEAR(p.x, 2, 0.05f);
+    EXPECT_NEAR(p.y, 2, 0.01f);
+    // Speed 10 makes the whole flight 0.4 s long: a second in, it has arrived.
+    bee.setNewSpeed(10);
+    EXPECT_FLOAT_EQ(bee.duration(), 0.4f);
+    engine->frame();
+    EXPECT_TRUE(bee.transform().position() == Vector3(4, 0, 0));
+    EXPECT_FLOAT_EQ(bee.speed, 2);
+}
+
+TEST_F(BeeTest, AStillBeeDoesNotTurn) {
+    Bee& bee = makeBee();
+    bee.transform().setPosition({0, 0, 0});
+    bee.transform().setEulerAngles({0, 30, 0});
+    bee.MoveToPosition({0, 0, 0}, Vector3::zero(), nullptr, 0);
+    engine->runFrames(3);
+    EXPECT_NEAR(bee.transform().eulerAngles().y, 30, 1e-3f);
+    // A vertical move is not a horizontal one either.
+    bee.MoveToPosition({0, 5, 0}, Vector3::zero(), nullptr, 1);
+    engine->runFrames(30);
+    EXPECT_NEAR(bee.transform().eulerAngles().y, 30, 1e-3f);
+}
+
+TEST_F(BeeTest, BubbleShowsWhatTheBeeWaitsForUnlessSwitchedOff) {
+    Bee& bee = makeBee();
+    EXPECT_EQ(bee.bubble(), "");
+    bee.updateBubble("flower");
+    EXPECT_EQ(bee.bubble(), "flower");
+    bee.updateBubble("hive");
+    EXPECT_EQ(bee.bubble(), "hive");
+    bee.updateBubble("");
+    EXPECT_EQ(bee.bubble(), "");
+    Config::SHOW_BUBBEL = false;
+    bee.updateBubble("flower");
+    EXPECT_EQ(bee.bubble(), "");
+}
+
+TEST_F(BeeTest, ClaimsAreSetAndReleasedByTheBee) {
+    Bee& bee = makeBee();
+    Flower& f = make("f").addComponent<Flower>();
+    NestHole& h = make("h").addComponent<NestHole>();
+    bee.setFlower(&f);
+    bee.setHole(&h);
+    EXPECT_EQ(f.bee.get(), &bee);
+    EXPECT_EQ(h.bee.get(), &bee);
+    bee.setFlower(nullptr);
+    EXPECT_FALSE(f.bee);
+    destroyImmediate(h.gameObject());
+    bee.setHole(nullptr); // the hole is gone: only the bee's own claim is cleared
+    EXPECT_EQ(bee.hole(), nullptr);
+}
+
+} // namespace
