@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
@@ -141,31 +142,83 @@ TEST_F(UtilsBoundsTest, MeshBoundsStayInTheMeshesOwnSpace) {
     expectVecNear(Utils::GetBounds(&meshless, true, true).center, {3, 3, 3});
 }
 
-class UtilsHitColorTest : public test::EngineTest {};
-
-TEST_F(UtilsHitColorTest, MissesBeyondOneUnitAndOffMeshCollidersGiveBlackAndFalse) {
-    auto tex = std::make_unique<Texture2D>(2, 2);
-    tex->fill({255, 255, 255, 255});
+class UtilsHitColorTest : public test::EngineTest {
+protected:
+    // A 4 x 4 texture, white but for two marked pixels, on a material of its own.
+    void SetUp() override {
+        tex = std::make_unique<Texture2D>(4, 4);
+        tex->fill({255, 255, 255, 255});
+        tex->setPixel(3, 1, Color::red());
+        tex->setPixel(0, 3, Color::green());
+        mat.setMainTexture(Ref<Texture>(tex.get()));
+    }
+    // A unit quad in the XY plane at z, facing a ray that runs along +Z.
+    GameObject& quad(float z) {
+        GameObject& go = Primitives::create(scene(), PrimitiveType::Quad);
+        go.transform().setPosition({0, 0, z});
+        go.getComponent<MeshRenderer>()->setSharedMaterial(Ref<Material>(mat));
+        go.addComponent<MeshCollider>();
+        PhysicsWorld::of(*engine).syncTransforms();
+        return go;
+    }
+    std::unique_ptr<Texture2D> tex;
     Material mat;
-    mat.setMainTexture(Ref<Texture>(tex.get()));
+};
 
-    GameObject& wall = Primitives::create(scene(), PrimitiveType::Cube);
-    wall.addComponent<BoxCollider>();
-    wall.getComponent<MeshRenderer>()->setSharedMaterial(Ref<Material>(mat));
-    // The cube's near face at z = 1.5: a ray from z = -0.5 reaches it after 2 units.
-    wall.transform().setPosition({0, 0, 2});
-    PhysicsWorld::of(*engine).syncTransforms();
+TEST_F(UtilsHitColorTest, ReadsThePixelUnderTheHitsTextureCoordinate) {
+    quad(0.5f);
+    struct Case {
+        Vector2 at; // u = x + 0.5, v = y + 0.5 on the quad
+        Color expected;
+    };
+    const Case cases[] = {
+        {{0.3f, -0.2f}, Color::red()},   // column (int)(0.8 x 4) = 3, row (int)(0.3 x 4) = 1
+        {{-0.3f, 0.3f}, Color::green()}, // column 0, row 3
+        {{0.1f, 0.1f}, Color::white()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        Color clr = Color::black();
+        EXPECT_TRUE(Utils::getHitColorFromRay(Ray({c.at.x, c.at.y, 0}, {0, 0, 1}), clr));
+        EXPECT_EQ(clr, c.expected);
+    }
+}
 
+TEST_F(UtilsHitColorTest, MissesBeyondOneUnitAndMissingPartsGiveBlackAndFalse) {
+    PhysicsWorld& physics = PhysicsWorld::of(*engine);
+    GameObject& near = quad(0.5f);
+    const Ray ray({0.3f, -0.2f, 0}, {0, 0, 1});
     Color clr = Color::white();
-    EXPECT_FALSE(Utils::getHitColorFromRay(Ray({0, 0, -0.5f}, {0, 0, 1}), clr));
+
+    // Beyond the 1 unit the cast reaches, though the quad is there.
+    near.transform().setPosition({0, 0, 2});
+    physics.syncTransforms();
+    EXPECT_FALSE(Utils::getHitColorFromRay(ray, clr));
     EXPECT_EQ(clr, Color::black());
-    ASSERT_TRUE(PhysicsWorld::of(*engine).raycast({0, 0, -0.5f}, {0, 0, 1}, 3.0f))
-        << "the wall is there, only out of reach";
+    ASSERT_TRUE(physics.raycast(ray.origin, ray.direction, 3.0f));
+    near.transform().setPosition({0, 0, 0.5f});
+    physics.syncTransforms();
 
     // Within reach, but a box collider reports no texture coordinates.
+    GameObject& box = Primitives::create(scene(), PrimitiveType::Cube);
+    box.getComponent<MeshRenderer>()->setSharedMaterial(Ref<Material>(mat));
+    box.addComponent<BoxCollider>();
+    box.transform().setPosition({5, 0, 1});
+    physics.syncTransforms();
+    const Ray boxRay({5, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(physics.raycast(boxRay.origin, boxRay.direction, 1.0f));
     clr = Color::white();
-    EXPECT_FALSE(Utils::getHitColorFromRay(Ray({0, 0, 0.8f}, {0, 0, 1}), clr));
+    EXPECT_FALSE(Utils::getHitColorFromRay(boxRay, clr));
     EXPECT_EQ(clr, Color::black());
+
+    // A texture whose pixels cannot be read gives no colour.
+    tex->apply(true);
+    clr = Color::white();
+    EXPECT_FALSE(Utils::getHitColorFromRay(ray, clr));
+    EXPECT_EQ(clr, Color::black());
+
+    mat.setMainTexture(nullptr);
+    EXPECT_FALSE(Utils::getHitColorFromRay(ray, clr));
 }
 
 } // namespace
