@@ -126,6 +126,29 @@ void BM_Raycast(benchmark::State& state) {
 // Range 0: 0 = static colliders, 1 = each on a resting body.
 BENCHMARK(BM_Raycast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Line of sight between pairs of points 20 apart with a layer mask, as occluder tests ask it:
+// any hit at all answers, on half of the layers (the colliders alternate between two).
+void BM_LineOfSight(benchmark::State& state) {
+    RayScene scene(false);
+    int i = 0;
+    for (GameObject* g : scene.engine.scene().rootObjects())
+        g->setLayer(8 + (i++ & 1));
+    scene.engine.frame(scene.engine.time().fixedDeltaTime());
+    PhysicsWorld& w = PhysicsWorld::of(scene.engine);
+    int64_t blocked = 0, rays = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 10000; ++k) {
+            const Vector3 a = scene.origins[k], b = a + scene.directions[k] * 20.0f;
+            blocked += w.raycast(a, b - a, Vector3::distance(a, b), 1u << 8) ? 1 : 0;
+        }
+        rays += 10000;
+    }
+    state.counters["ns_per_ray"] = benchmark::Counter(
+        static_cast<double>(rays), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["blocked_share"] = static_cast<double>(blocked) / static_cast<double>(rays);
+}
+BENCHMARK(BM_LineOfSight)->Unit(benchmark::kMillisecond);
+
 void BM_RaycastAll(benchmark::State& state) {
     RayScene scene(false);
     PhysicsWorld& w = PhysicsWorld::of(scene.engine);

@@ -94,7 +94,6 @@ void WorldImpl::buildShape(Collider& c) {
     }
     s.shapeScale = scale;
     s.placed = c.transform().localToWorldMatrix();
-    s.geometryDirty = false;
 }
 
 void WorldImpl::addOwnObject(Collider& c) {

@@ -90,7 +90,6 @@ void WorldImpl::teleport(Rigidbody& b) {
 }
 
 void WorldImpl::syncBeforeStep(float dt) {
-    lastDt = dt;
     syncTransforms();
     for (Rigidbody* b : bodies) {
         BodyState& s = st(*b);

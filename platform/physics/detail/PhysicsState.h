@@ -2,6 +2,10 @@
 
 // Internal to the physics library: what each component keeps in the simulation, and the
 // world's own state. Included by the library's sources only.
+//
+// The world's lists and the states' cross-links are plain pointers: a component leaves the
+// world in its disable hook (and, failing that, its destructor), and leaving unlinks it from
+// everything here, so none of them outlives its target.
 
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
@@ -36,8 +40,9 @@ struct ColliderState {
     size_t index = 0;
     // Attached body, or null for a static collider.
     Rigidbody* body = nullptr;
-    // A shape inside its body rather than a simulation object of its own. Triggers and
-    // non-convex meshes always have their own object; attached ones follow their body.
+    // A shape inside its body rather than a simulation object of its own. Triggers, static
+    // colliders and non-convex meshes on kinematic bodies have their own object; attached
+    // ones follow their body.
     bool part = false;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
@@ -48,7 +53,6 @@ struct ColliderState {
     int filterLayer = -1;
     // Parts: placement in the body object's frame (unscaled).
     btTransform inBody = btTransform::getIdentity();
-    bool geometryDirty = false;
     bool warnedHull = false;
 };
 
@@ -117,7 +121,6 @@ struct WorldImpl {
     // Scratch list of the bodies written back after a step.
     std::vector<Rigidbody*> written;
     bool jointsDirty = false;
-    float lastDt = 0.02f;
     ContactTracker contacts;
 
     // Registration (PhysicsWorld.cpp)

@@ -297,6 +297,24 @@ TEST_F(ContactEventsTest, CollidersAddedAndRemovedInsideCallbacks) {
     EXPECT_EQ(count("m trigger-exit zone"), 1);
 }
 
+TEST_F(ContactEventsTest, BodyRemovedInsideCollisionEnterLeavesAStaticCollider) {
+    GameObject& ground = box("ground", {0, -0.5f, 0}, {10, 1, 10});
+    auto& g = listen(ground);
+    GameObject& b = ball("ball", {0, 1, 0});
+    listen(b);
+    g.react = [](Recorder&, Collider& other, const char* what) {
+        if (std::string(what) == "enter") destroyImmediate(*other.attachedRigidbody());
+    };
+    seconds(1);
+    EXPECT_EQ(b.getComponent<Rigidbody>(), nullptr);
+    EXPECT_NEAR(b.transform().position().y, 0.5f, 0.05f) << "stays where it landed";
+    // Two static colliders no longer collide: the pair ended once, on both sides.
+    EXPECT_EQ(count("ground enter ball"), 1);
+    EXPECT_EQ(count("ground exit ball"), 1);
+    EXPECT_EQ(count("ball exit ground"), 1);
+    EXPECT_EQ(world().contactPairCount(), 0);
+}
+
 TEST_F(ContactEventsTest, IgnoredLayerPairsPassThroughSilently) {
     world().ignoreLayerCollision(8, 9);
     EXPECT_TRUE(world().getIgnoreLayerCollision(9, 8));
