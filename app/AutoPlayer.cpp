@@ -1,6 +1,7 @@
 #include "app/AutoPlayer.h"
 
 #include "game/Bee.h"
+#include "game/Flower.h"
 #include "game/VexlornMain.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
@@ -11,7 +12,7 @@ namespace vx::app {
 namespace {
 // Seconds between two of the player's actions, and between two boost taps.
 constexpr double ActionGap = 0.3;
-constexpr double TapGap = 5.0;
+constexpr double TapGap = 2.5;
 } // namespace
 
 bool AutoPlayer::affordable(const char* button, std::string* text) const {
@@ -24,13 +25,21 @@ bool AutoPlayer::affordable(const char* button, std::string* text) const {
     return label->color() != Color::red();
 }
 
+int AutoPlayer::visibleHoles() const {
+    GameObject* level = engine_.scene().find("World/level_parent/level");
+    return level ? static_cast<int>(level->getComponentsInChildren<NestHole>().size()) : 0;
+}
+
 AutoPlayer::Want AutoPlayer::wanted() const {
     int wantFlower = 0, wantHole = 0;
-    for (Bee* bee : engine_.scene().findObjectsOfType<Bee>()) {
-        std::string b = bee->bubble();
+    GameObject* bees = engine_.scene().find("World/level_parent/level/bees_parent");
+    for (Transform* t : bees ? bees->transform().children() : std::vector<Transform*>{}) {
+        Bee* bee = t->gameObject().getComponent<Bee>();
+        std::string b = bee ? bee->bubble() : "";
         wantFlower += b == "flower";
         wantHole += b == "hive";
     }
+    if (hiveFull_) wantHole = 0;
     if (wantFlower == 0 && wantHole == 0) return Want::Bee;
     return wantFlower >= wantHole ? Want::Flower : Want::Hole;
 }
@@ -40,7 +49,14 @@ void AutoPlayer::act() {
     if (now < nextAction_) return;
     nextAction_ = now + ActionGap;
 
-    if (driver_.click("btn_next", false)) return;
+    if (holesBeforeBuy_ >= 0) {
+        hiveFull_ = visibleHoles() <= holesBeforeBuy_;
+        holesBeforeBuy_ = -1;
+    }
+    if (driver_.click("btn_next", false)) {
+        hiveFull_ = false;
+        return;
+    }
 
     const char* button = "btn_bee";
     switch (wanted()) {
@@ -60,6 +76,7 @@ void AutoPlayer::act() {
         if (refusals_ >= 3) button = "btn_bee";
     }
     if (affordable(button, &price) && driver_.click(button, false)) {
+        if (std::string_view(button) == "btn_nest") holesBeforeBuy_ = visibleHoles();
         lastBought_ = button;
         lastPrice_ = price;
         return;

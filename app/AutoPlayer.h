@@ -22,6 +22,8 @@ private:
     Want wanted() const;
     // The price label of a shop button: its text and whether it shows red.
     bool affordable(const char* button, std::string* text = nullptr) const;
+    // Hive holes the player can see (open ones).
+    int visibleHoles() const;
 
     Engine& engine_;
     UiDriver& driver_;
@@ -30,6 +32,9 @@ private:
     std::string lastBought_;
     std::string lastPrice_;
     int refusals_ = 0;
+    // A hole bought without a new one showing means the hive is full.
+    int holesBeforeBuy_ = -1;
+    bool hiveFull_ = false;
 };
 
 } // namespace vx::app

@@ -9,17 +9,22 @@
 
 namespace vx::app {
 
-namespace {
-template <class T> T* activeNamed(Scene& scene, const std::string& name) {
-    for (T* c : scene.findObjectsOfType<T>(false))
-        if (c->gameObject().name() == name && c->isActiveAndEnabled()) return c;
-    return nullptr;
-}
-} // namespace
-
 Button* UiDriver::findButton(const std::string& target, bool isPath) const {
     Scene& scene = engine_.scene();
-    if (!isPath) return activeNamed<Button>(scene, target);
+    if (!isPath) {
+        auto& list = byName_[target];
+        bool stale = list.empty();
+        for (const auto& r : list)
+            stale |= !r;
+        if (stale) {
+            list.clear();
+            for (Button* b : scene.findObjectsOfType<Button>(true))
+                if (b->gameObject().name() == target) list.emplace_back(b);
+        }
+        for (const auto& r : list)
+            if (Button* b = r.get(); b && b->isActiveAndEnabled()) return b;
+        return nullptr;
+    }
     GameObject* go = scene.find(target);
     Button* b = go ? go->getComponent<Button>() : nullptr;
     return b && b->isActiveAndEnabled() ? b : nullptr;

@@ -2,7 +2,9 @@
 
 #include "platform/core/Engine.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace vx {
 class Button;
@@ -31,6 +33,8 @@ public:
 private:
     Engine& engine_;
     bool releasePending_ = false;
+    // Buttons by object name, active or not, found again once one of them is gone.
+    mutable std::map<std::string, std::vector<Ref<Button>>, std::less<>> byName_;
 };
 
 } // namespace vx::app

@@ -104,8 +104,8 @@ def bee(index, speed, body):
     ]), type="prefab")
 
 
-write("prefabs/bee_0", bee(0, 2.5, "bee"))
-write("prefabs/bee_1", bee(1, 3.0, "bee"))
+write("prefabs/bee_0", bee(0, 3.0, "bee"))
+write("prefabs/bee_1", bee(1, 3.5, "bee"))
 
 
 # ---- levels ----------------------------------------------------------------------------------
@@ -171,26 +171,26 @@ def level(index, cols, rows, hive_y, walls, drain, field):
         obj("bees_parent"),
         obj("Solver", components=[{
             "type": "FluidSystem", "dimension": "Two", "spacing": 0.1, "radius": 0.07,
-            "iterations": 3, "substeps": 2, "viscosity": 0.05, "cohesion": 0.2,
+            "iterations": 3, "substeps": 1, "viscosity": 0.05, "cohesion": 0.2,
             "gravity": [0, -9.81, 0], "capacity": 4096, "threadCount": 1,
             "contactOffset": 0.03}], children=solver_children),
     ]), type="prefab")
 
 
-SIDES = [("side_l", (-3.6, 4.0), (-3.6, 10.2)), ("side_r", (3.6, 4.0), (3.6, 10.2))]
+SIDES = [("side_l", (-3.6, 2.3), (-3.6, 8.0)), ("side_r", (3.6, 2.3), (3.6, 8.0))]
 # A funnel under the hive into a central drain.
-write("prefabs/level_0", level(0, 6, 4, 7.9, SIDES + [
-    ("ramp_l", (-3.55, 6.15), (-0.45, 4.7)), ("ramp_r", (3.55, 6.15), (0.45, 4.7))],
-    (0, 4.35, 1.4), (0, -2.2, 0, 8, 3.5)))
+write("prefabs/level_0", level(0, 6, 4, 5.6, SIDES + [
+    ("ramp_l", (-3.55, 4.0), (-0.45, 2.9)), ("ramp_r", (3.55, 4.0), (0.45, 2.9))],
+    (0, 2.6, 1.4), (0, -0.6, 0, 8, 3.5)))
 # One long slope to a drain on the right.
-write("prefabs/level_1", level(1, 6, 5, 8.2, SIDES + [
-    ("ramp", (-3.55, 6.2), (2.55, 4.6)), ("lip", (3.6, 4.0), (3.6, 4.9))],
-    (3.05, 4.2, 1.0), (0, -2.4, 0.3, 9, 3.2)))
+write("prefabs/level_1", level(1, 6, 5, 5.8, SIDES + [
+    ("ramp", (-3.55, 4.0), (2.55, 2.9)), ("lip", (3.6, 2.3), (3.6, 3.2))],
+    (3.05, 2.6, 1.0), (0, -0.8, 0.3, 9, 3.2)))
 # A wider hive over a two-step cascade into a drain on the left.
-write("prefabs/level_2", level(2, 8, 4, 7.9, SIDES + [
-    ("ramp_a", (3.55, 6.15), (-1.2, 5.0)), ("ramp_b", (-3.55, 6.15), (-2.3, 5.9)),
-    ("ramp_c", (-1.6, 4.7), (-2.6, 4.45))],
-    (-2.9, 4.2, 1.2), (0.2, -2.1, -0.2, 7.5, 3.8)))
+write("prefabs/level_2", level(2, 8, 4, 5.85, SIDES + [
+    ("ramp_a", (3.55, 4.25), (-1.2, 3.3)), ("ramp_b", (-3.55, 4.25), (-2.3, 4.0)),
+    ("ramp_c", (-1.6, 3.0), (-2.6, 2.8))],
+    (-2.9, 2.5, 1.2), (0.2, -0.5, -0.2, 7.5, 3.8)))
 
 
 # ---- tips ------------------------------------------------------------------------------------
@@ -356,17 +356,17 @@ canvas = ui("Canvas", rect((0, 0), (0, 0), size=(1080, 1920), pivot=(0, 0)), com
 ])
 
 scene = {"type": "scene", "name": "game", "objects": [
-    obj("Main Camera", (0, 4.2, -14), rot=(4.1, 0, 0), components=[
+    obj("Main Camera", (0, 3.8, -12), rot=(3.81, 0, 0), components=[
         {"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 100,
          "backgroundColor": "#9ED8F5"},
-        {"type": "FollowCamera", "distanceAway": 14, "distanceUp": 1.0, "direction": [0, 0, -1],
+        {"type": "FollowCamera", "distanceAway": 12, "distanceUp": 0.8, "direction": [0, 0, -1],
          "cameraTarget": {"ref": "CameraTarget", "component": "Transform"}},
         {"type": "FluidRenderer"},
         {"type": "AudioListener"}]),
-    dict(obj("CameraTarget", (0, 3.2, 0), components=[
+    dict(obj("CameraTarget", (0, 3.0, 0), components=[
         {"type": "CameraTarget", "target": {"ref": "World/focus", "component": "Transform"},
          "smoothx": 0.1, "smoothy": 0.1, "smoothz": 0.1}])),
-    obj("World", children=[obj("level_parent"), obj("focus", (0, 3.2, 0))]),
+    obj("World", children=[obj("level_parent"), obj("focus", (0, 3.0, 0))]),
     canvas,
 ]}
 scene["objects"][0]["tag"] = "MainCamera"

@@ -196,6 +196,7 @@ void Transform::recompute() const {
         worldRotation_ = localRotation_;
     }
     dirty_ = false;
+    inverseDirty_ = true;
 }
 
 void Transform::translate(Vector3 d, Space space) {

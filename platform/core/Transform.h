@@ -96,7 +96,15 @@ public:
         clean();
         return localToWorld_;
     }
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    // Cached until the transform or an ancestor changes.
+    const Matrix4x4& worldToLocalMatrix() const {
+        clean();
+        if (inverseDirty_) {
+            worldToLocal_ = localToWorld_.inverse();
+            inverseDirty_ = false;
+        }
+        return worldToLocal_;
+    }
 
 protected:
     Transform() = default;
@@ -121,7 +129,9 @@ private:
     std::vector<Transform*> children_;
     mutable Matrix4x4 localToWorld_;
     mutable Quaternion worldRotation_;
+    mutable Matrix4x4 worldToLocal_;
     mutable bool dirty_ = true;
+    mutable bool inverseDirty_ = true;
 };
 
 } // namespace vx
