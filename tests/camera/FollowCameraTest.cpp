@@ -170,6 +170,14 @@ TEST_F(FollowCameraTest, FitScreenWidthScalesTheAuthoredOrthographicSize) {
     }
 }
 
+TEST_F(FollowCameraTest, FitScreenWidthWithoutADesignSizeKeepsTheAuthoredSize) {
+    frameRig(); // no canvas, so no reference resolution
+    cam->orthographicSize = 4;
+    follow->fitScreenWidth = true;
+    engine->frame(0.1f);
+    EXPECT_EQ(cam->orthographicSize, 4);
+}
+
 TEST_F(FollowCameraTest, PinnedCameraPointWinsOverCameraPointAndCancellingGlidesBack) {
     frameRig();
     follow->cameraSmooth = 10; // lands in one 0.1 s step

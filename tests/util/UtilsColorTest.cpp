@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ TEST(UtilsColor, ColorToHexRoundsHalvesToEvenAndDoesNotClamp) {
         {{2.5f / 255, 126.5f / 255, 3.5f / 255, 1}, "027E04FF"},
         {{2, 0, 0, 1}, "1FE0000FF"},
         {{-1.0f / 255, 0, 0, 1}, "FFFFFFFF0000FF"},
+        // Out of any integer's range: saturated rather than undefined.
+        {{NAN, 0, 0, 1}, "000000FF"},
+        {{1e12f, 0, 0, 1}, "7FFFFFFF0000FF"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utils::ColorToHex(c.in), c.hex) << c.hex;
