@@ -47,6 +47,7 @@ public:
 
         ActionsEvent() : _list(std::make_unique<List>()) {}
 
+        // The id removeListener takes; 0 (and nothing added) for an empty callback.
         List::Id addListener(Callback listener);
         bool removeListener(List::Id id) { return _list->remove(id); }
         // Removes the listeners added by code; the configured ones remain.
