@@ -40,6 +40,7 @@ public:
     float waitTime() const { return _waitTime; }
     float duration() const { return _duration; }
     Vector3 targetPosition() const { return _targetPosition; }
+    Vector3 flightStart() const { return _startPosition; }
     // Which bubble picture shows: "flower", "hive" or "" when the bubble is hidden.
     std::string bubble() const;
 
