@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libgl1-mesa-dri libglx-mesa0 libegl-mesa0
 )
 
 missing=()

@@ -11,17 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-
-// The GL driver keeps memory per display connection until its libraries are unloaded (with the
-// last window); keeping them mapped keeps that memory reachable, as it is in the game.
-inline void keepDriverMapped() {
-    for (const char* lib :
-         {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0"})
-        dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-}
-#endif
+#include "tests/platform/render/gl/GlDriver.h"
 
 #include <memory>
 #include <string>
@@ -37,9 +27,7 @@ protected:
 
     void SetUp() override {
         std::string error;
-#if defined(__SANITIZE_ADDRESS__)
-        keepDriverMapped();
-#endif
+        keepGlDriverMapped();
         window = gl::GlWindow::open({.title = "test",
                                      .width = Size,
                                      .height = Size,
