@@ -56,7 +56,7 @@ void SetButtons::showSetButtons(bool show, bool animated) {
                     b->setActive(show);
                     return;
                 }
-                a->runAction(!show, [target, show](Actions&) {
+                a->runAction(show, [target, show](Actions&) {
                     if (GameObject* o = target.get()) o->setActive(show);
                 });
             },
