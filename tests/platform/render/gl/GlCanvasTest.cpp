@@ -227,6 +227,26 @@ TEST_F(GlCanvas, TextLinesFollowTheAlignment) {
     EXPECT_LT(inkRows(false).first, 8);
 }
 
+TEST_F(GlCanvas, CameraCanvasSitsInTheWorldAndOverlaysDoNot) {
+    // The camera-mode canvas faces the camera 5 units in front of it; a quad 2 units in front
+    // hides its middle. The overlay image is drawn over everything.
+    GameObject& go = make("CameraCanvas", nullptr, true);
+    Canvas& c = go.addComponent<Canvas>();
+    c.renderMode = RenderMode::ScreenSpaceCamera;
+    c.worldCamera = Ref<Camera>(Camera::main(*engine));
+    c.planeDistance = 5;
+    auto& full = static_cast<RectTransform&>(make("back", &go.transform(), true).transform());
+    full.setAnchors({0, 0}, {1, 1});
+    full.setSizeDelta({0, 0});
+    full.gameObject().addComponent<Image>().setColor({1, 1, 0, 1});
+    makeQuad("near", {0, 0, -8}, 2, {0, 1, 0, 1});
+    image("overlay", 0, 0, 8, 8, {1, 0, 1, 1});
+    frameAndRender();
+    EXPECT_PRED2(near, pixel(32, 32), Color(0, 1, 0));
+    EXPECT_PRED2(near, pixel(20, 50), Color(1, 1, 0));
+    EXPECT_PRED2(near, pixel(4, 4), Color(1, 0, 1));
+}
+
 TEST(GlCanvasText, CodePointsOfUtf8) {
     struct Case {
         std::string_view text;
