@@ -75,6 +75,8 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
+    // A mesh's front faces wind clockwise on the screen (left-handed space, +Z into it).
+    glFrontFace(GL_CW);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
 

@@ -15,6 +15,14 @@
 
 namespace vx::gl {
 
+namespace {
+float determinant3(const Matrix4x4& m) {
+    return m.m[0] * (m.m[5] * m.m[10] - m.m[9] * m.m[6]) -
+           m.m[4] * (m.m[1] * m.m[10] - m.m[9] * m.m[2]) +
+           m.m[8] * (m.m[1] * m.m[6] - m.m[5] * m.m[2]);
+}
+} // namespace
+
 bool drawsBefore(const SceneDraw& a, const SceneDraw& b) {
     if (a.state.queue != b.state.queue) return a.state.queue < b.state.queue;
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
@@ -120,6 +128,7 @@ void GlScenePass::draw(const GlSurfaceProgram& program, GlMeshCache& meshes,
                        GlTextureCache& textures, long frame) {
     if (trails_.size()) trails_.upload();
     glActiveTexture(GL_TEXTURE0);
+    bool frontIsCounterClockwise = false;
     for (const SceneDraw& d : draws_) {
         program.applyState(d.state, true);
         program.setColor(d.material->color());
@@ -132,11 +141,19 @@ void GlScenePass::draw(const GlSurfaceProgram& program, GlMeshCache& meshes,
         }
         const GlMeshCache::Entry* e = meshes.get(*d.mesh, frame);
         if (!e) continue;
-        program.setModel(d.renderer->transform().localToWorldMatrix());
+        const Matrix4x4& model = d.renderer->transform().localToWorldMatrix();
+        program.setModel(model);
+        // A mirroring scale turns the winding over, and with it which side is the front.
+        bool mirrored = determinant3(model) < 0;
+        if (mirrored != frontIsCounterClockwise) {
+            frontIsCounterClockwise = mirrored;
+            glFrontFace(mirrored ? GL_CCW : GL_CW);
+        }
         glBindVertexArray(e->vao);
         glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
     }
     glBindVertexArray(0);
+    if (frontIsCounterClockwise) glFrontFace(GL_CW);
 }
 
 } // namespace vx::gl

@@ -35,6 +35,25 @@ TEST_F(GlScene, QuadShowsItsColourOverTheBackground) {
     EXPECT_PRED2(near, pixel(32, 47), Color(0, 0, 1));
 }
 
+TEST_F(GlScene, TheSunLightsWhatFacesUp) {
+    makeCamera();
+    GameObject& ball = Primitives::create(scene(), PrimitiveType::Sphere);
+    ball.transform().setLocalScale({8, 8, 8});
+    auto m = std::make_unique<Material>("Standard");
+    m->setColor({1, 1, 1, 1});
+    ball.getComponent<MeshRenderer>()->setMaterial(std::move(m));
+    render();
+    // The sun shines from above and in front: the top of the ball is bright, its underside
+    // only takes the ambient light.
+    Color top = pixel(32, 54), bottom = pixel(32, 10);
+    EXPECT_GT(top.r, 0.7f);
+    EXPECT_NEAR(bottom.r, 0.2f, 0.05f);
+    // A mesh seen from behind is lit on the side facing the camera too.
+    ball.transform().setLocalScale({-8, 8, 8});
+    render();
+    EXPECT_GT(pixel(32, 54).r, 0.7f);
+}
+
 TEST_F(GlScene, RenderingModesBlendAsSetUp) {
     struct Case {
         const char* name;
