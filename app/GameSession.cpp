@@ -2,6 +2,7 @@
 
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioService.h"
+#include "platform/fluid/FluidSystem.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/sdk/PublisherSdk.h"
@@ -33,6 +34,7 @@ std::unique_ptr<GameSession> GameSession::start(const RunOptions& o, std::string
     Resources& res = Resources::of(e);
     if (!o.assetsDir.empty()) res.setRoot(o.assetsDir);
     EventSystem::of(e);
+    FluidService::of(e).threadOverride = o.fluidThreads;
     AudioService::of(e);
     Haptics::of(e);
     if (!res.changeScene("scenes/game")) {

@@ -21,6 +21,7 @@ struct RunOptions {
     std::string screenshotPath;
     double screenshotAt = 0;
     std::string assetsDir;
+    int fluidThreads = 0;
 };
 
 } // namespace vx::app

@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--dump-scene", o.dumpScene, "Include the whole scene in every snapshot");
     cli.add_flag("--quiet", o.quiet, "No progress line and no info log on stderr");
     cli.add_flag("--autoplay", o.autoplay, "Let the built-in player play through the UI");
+    cli.add_option("--fluid-threads", o.fluidThreads,
+                   "Threads of the honey simulation (0: as the level says); same results")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--ready-delay", o.readyDelay, "Seconds until the publisher SDK is ready")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();

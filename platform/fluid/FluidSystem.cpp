@@ -45,6 +45,8 @@ FluidSolver& FluidSystem::solver() {
         // Gravity is given in world axes; the solver works in this object's space.
         FluidSettings s = settings;
         s.gravity = transform().inverseTransformDirection(settings.gravity);
+        if (int threads = FluidService::of(engine()).threadOverride; threads > 0)
+            s.threadCount = threads;
         if (!solver_->setSettings(s)) Log::warning("fluid '" + name() + "': default settings kept");
     }
     return *solver_;

@@ -60,6 +60,10 @@ public:
     void onFixedStep(Engine&, float dt) override;
     void onAfterFixedStep(Engine&) override;
 
+    // When positive, every solver made from now on uses this many threads whatever its
+    // settings say (results are the same for any count).
+    int threadOverride = 0;
+
 private:
     std::vector<Ref<FluidSystem>> systems_;
 };

@@ -109,3 +109,43 @@ TEST(LevelFlowTest, BadScriptsExitWithStatusTwo) {
 }
 
 } // namespace
+
+namespace {
+
+// The built-in player wins the first level through the UI alone and starts the second; the
+// honey simulation's thread count does not change a byte of the run.
+TEST(AutoplayTest, WinsTheFirstLevelTheSameWayOnAnyThreadCount) {
+    fs::path dir = fs::temp_directory_path() / "vx-autoplay";
+    std::string dumps[2];
+    for (int i = 0; i < 2; ++i) {
+        fs::remove_all(dir);
+        vx::app::RunOptions o;
+        o.quiet = true;
+        o.autoplay = true;
+        o.seed = 1;
+        o.dataDir = dir.string();
+        o.assetsDir = std::string(VX_SOURCE_DIR) + "/assets";
+        o.seconds = 1600;
+        o.fluidThreads = i == 0 ? 1 : 3;
+        o.dumpPath = (dir / "dump.json").string();
+        ASSERT_EQ(vx::app::runHeadless(o), 0);
+        dumps[i] = slurp(dir / "dump.json");
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+    json end = json::parse(dumps[0]).back();
+    EXPECT_EQ(end["game"]["level"], 1);
+    EXPECT_EQ(end["prefs"]["current_level"], 1);
+    std::vector<std::string> events;
+    std::ifstream log(dir / "events.jsonl");
+    for (std::string line; std::getline(log, line);) {
+        json e = json::parse(line);
+        if (e.contains("level"))
+            events.push_back(e["event"].get<std::string>() + " " +
+                             std::to_string(e["level"].get<int>()));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"level_started 0", "level_completed 0",
+                                                "level_started 1"}));
+    fs::remove_all(dir);
+}
+
+} // namespace
