@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -122,6 +123,14 @@ int runDesktop(const RunOptions& options) {
     FramePacer pacer;
     const uint32_t windowId = window->windowId();
     std::vector<uint8_t> picture;
+    // The run's own figures, logged at the end: where each frame's CPU time went.
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    const auto started = Clock::now();
+    double simulation = 0, rendering = 0, backend = 0;
+    long frames = 0;
 
     bool running = true;
     while (running) {
@@ -139,9 +148,16 @@ int runDesktop(const RunOptions& options) {
             engine.screen().width = dw;
             engine.screen().height = dh;
         }
+        auto t0 = Clock::now();
         engine.frame(static_cast<float>(dt));
+        auto t1 = Clock::now();
         if (dw > 0 && dh > 0) renderer->renderFrame(engine, dw, dh);
+        auto t2 = Clock::now();
         window->swap();
+        simulation += seconds(t0, t1);
+        rendering += seconds(t1, t2);
+        backend += renderer->stats().prepareSeconds;
+        ++frames;
 
         double t = engine.time().time();
         if (!o.screenshotPath.empty() && t >= o.screenshotAt) {
@@ -154,6 +170,16 @@ int runDesktop(const RunOptions& options) {
         }
         if (o.seconds > 0 && t >= o.seconds) break;
         pacer.endFrame(engine.time().targetFrameRate());
+    }
+    if (frames > 0) {
+        double wall = seconds(started, Clock::now());
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "desktop: %ld frames in %.1f s (%.1f fps); per frame %.2f ms simulation, "
+                      "%.2f ms rendering submission (%.2f ms of it the backend's own)",
+                      frames, wall, static_cast<double>(frames) / wall, simulation * 1e3 / frames,
+                      rendering * 1e3 / frames, backend * 1e3 / frames);
+        Log::info(line);
     }
     // The game's objects go first, while the context their GL buffers live in still exists.
     session.reset();
