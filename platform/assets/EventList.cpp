@@ -62,6 +62,11 @@ void detail::readListener(const Json& in, DataListener& out, ReadContext& ctx) {
     case MessageArgKind::Object:
         out.arg = none ? Ref<GameObject>() : Ref<GameObject>(ctx.resolveObject(*arg));
         break;
+    case MessageArgKind::Component:
+        out.arg = none ? Ref<Component>()
+                       : Ref<Component>(ctx.resolveComponent(
+                             *arg, [](const Component&) { return true; }, typeid(Component)));
+        break;
     }
 }
 
@@ -74,6 +79,8 @@ void detail::writeListener(const DataListener& l, Json& out, WriteContext& ctx) 
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, Ref<GameObject>>)
                 ctx.writeObjectRef(v.get(), out["arg"]);
+            else if constexpr (std::is_same_v<V, Ref<Component>>)
+                ctx.writeComponentRef(v.get(), out["arg"]);
             else if constexpr (!std::is_same_v<V, std::monostate>)
                 out["arg"] = v;
         },
@@ -85,6 +92,8 @@ void detail::copyListener(const DataListener& src, DataListener& dst, CloneConte
     dst.message = src.message;
     if (auto* r = std::get_if<Ref<GameObject>>(&src.arg))
         dst.arg = Ref<GameObject>(ctx.remapAs(r->get()));
+    else if (auto* c = std::get_if<Ref<Component>>(&src.arg))
+        dst.arg = Ref<Component>(ctx.remapAs(c->get()));
     else
         dst.arg = src.arg;
 }

@@ -39,7 +39,7 @@ private:
 };
 
 // The argument type a registered message takes; data listeners are checked against it.
-enum class MessageArgKind { None, Int, Float, String, Object };
+enum class MessageArgKind { None, Int, Float, String, Object, Component };
 
 struct MessageInfo {
     std::string name;
@@ -149,6 +149,9 @@ template <class A> constexpr MessageArgKind messageArgKindOf() {
         return MessageArgKind::String;
     else if constexpr (std::is_same_v<D, GameObject*> || std::is_same_v<D, Ref<GameObject>>)
         return MessageArgKind::Object;
+    else if constexpr (std::is_pointer_v<D> &&
+                       std::is_base_of_v<Component, std::remove_pointer_t<D>>)
+        return MessageArgKind::Component;
     else
         static_assert(sizeof(A) == 0, "a message takes nothing, an int, a float, a string or a "
                                       "scene object");

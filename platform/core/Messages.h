@@ -14,8 +14,10 @@ namespace vx {
 class Component;
 class GameObject;
 
-// The argument of a message sent by name: none, an int, a float, a string or a scene object.
-using MessageArg = std::variant<std::monostate, int, float, std::string, Ref<GameObject>>;
+// The argument of a message sent by name: none, an int, a float, a string, a scene object or a
+// component.
+using MessageArg =
+    std::variant<std::monostate, int, float, std::string, Ref<GameObject>, Ref<Component>>;
 
 // Named handlers per component type: what "send a message to a scene object" calls.
 class Messages {
@@ -34,6 +36,11 @@ public:
             if constexpr (std::is_same_v<Arg, GameObject*>) {
                 if (auto* r = std::get_if<Ref<GameObject>>(&arg))
                     (static_cast<T&>(c).*fn)(r->get());
+            } else if constexpr (std::is_pointer_v<Arg>) {
+                // A component argument matches a handler taking its type or a base of it.
+                using C = std::remove_pointer_t<Arg>;
+                if (auto* r = std::get_if<Ref<Component>>(&arg))
+                    if (auto* typed = dynamic_cast<C*>(r->get())) (static_cast<T&>(c).*fn)(typed);
             } else if (auto* v = std::get_if<Arg>(&arg)) {
                 (static_cast<T&>(c).*fn)(*v);
             }

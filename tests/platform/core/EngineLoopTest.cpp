@@ -152,3 +152,20 @@ TEST(EngineCurrentTest, FollowsLiveEnginesWhateverTheDestructionOrder) {
     EXPECT_EQ(vx::Engine::current(), nullptr);
 }
 } // namespace
+
+namespace {
+struct Target : vx::Component {
+    vx::Component* got = nullptr;
+    void onComponent(vx::Component* c) { got = c; }
+};
+struct Other : vx::Component {};
+
+TEST_F(EngineLoopTest, AComponentArgumentReachesHandlersOfItsType) {
+    vx::Messages::add("onComponent", &Target::onComponent);
+    vx::GameObject& g = make("g");
+    auto& t = g.addComponent<Target>();
+    auto& o = g.addComponent<Other>();
+    g.sendMessage("onComponent", vx::Ref<vx::Component>(&o));
+    EXPECT_EQ(t.got, &o);
+}
+} // namespace
