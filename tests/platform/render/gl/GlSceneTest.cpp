@@ -69,6 +69,8 @@ TEST_F(GlScene, RenderingModesBlendAsSetUp) {
         {"cutout dropped", 1, 0, 1, true, false, false, 2450, 0.4f, {0, 0, 1}},
         {"fade", 5, 10, 0, false, true, false, 3000, 0.5f, {0.5f, 0, 0.5f}},
         {"transparent", 1, 10, 0, false, false, true, 3000, 0.25f, {0.25f, 0, 0.75f}},
+        // Codes outside the blend table keep the shader's own factors (no GL error either).
+        {"unknown codes", 42, -3, 1, false, false, false, -1, 0.5f, {1, 0, 0}},
     };
     makeCamera();
     Material& m = makeQuad("quad", {0, 0, 0}, 4, {1, 0, 0, 1});
