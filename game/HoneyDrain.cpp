@@ -56,6 +56,7 @@ void OnParticleCollision::Solver_OnCollision(const FluidSolver&,
             _counter = 0;
             GlobalData::addValue(GlobalData::KEY_COINS, 1);
             Utils::showTipNumber("xxx", 1, 1, 0, false, "#000000", 0, -500);
+            Utils::playAudio("sounds/coin", false, 0.5f);
         }
     }
 }

@@ -118,6 +118,8 @@ void VexlornMain::tick() {
               GlobalData::KEY_COINS, GlobalData::KEY_LEVEL_FIRST_RUN})
             GlobalData::setInt(key, 0);
         sdkOf(engine()).levelCompleted(Regular, _level);
+        Utils::playAudio("sounds/win");
+        Utils::vibrate(2);
         break;
     case 4:
         _mode = -4;
@@ -245,6 +247,7 @@ void VexlornMain::onBtnClicked(GameObject* btn) {
     if (!btn) return;
     const std::string& name = btn->name();
     if (name == "btn_play" || name == "btn_restart" || name == "btn_next") {
+        Utils::playAudio("sounds/click");
         _mode = 1;
     } else if (name == "btn_debug") {
         if (Transform* panel = transform().find("debug_pannel"))

@@ -6,6 +6,7 @@
 #include "game/VexlornMain.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Text.h"
+#include "util/Utils.h"
 
 namespace vx {
 
@@ -24,6 +25,7 @@ void VexlornMain::buyFlower() {
     if (!pay(Config::getFlowerCostMoney(-1))) return;
     if (ground) ground->addFlower();
     GlobalData::addValue(GlobalData::KEY_FLOWER_LEVEL, 1);
+    Utils::playAudio("sounds/purchase");
     updateButtons();
 }
 
@@ -31,6 +33,7 @@ void VexlornMain::buyHole() {
     if (!pay(Config::getHiveCostMoney(-1))) return;
     if (Nest* nest = _nest.get()) nest->openNextHole();
     GlobalData::addValue(GlobalData::KEY_HIVE_LEVEL, 1);
+    Utils::playAudio("sounds/purchase");
     updateButtons();
 }
 
@@ -38,6 +41,7 @@ void VexlornMain::buyBee() {
     if (!pay(Config::getBeeCostMoney(-1))) return;
     createOneBee();
     GlobalData::addValue(GlobalData::KEY_BEE_LEVEL, 1);
+    Utils::playAudio("sounds/purchase");
     updateButtons();
 }
 
