@@ -35,8 +35,13 @@ std::unique_ptr<GameSession> GameSession::start(const RunOptions& o, std::string
     if (!o.assetsDir.empty()) res.setRoot(o.assetsDir);
     EventSystem::of(e);
     FluidService::of(e).threadOverride = o.fluidThreads;
-    AudioService::of(e);
-    Haptics::of(e);
+    if (o.headless) {
+        AudioService::of(e);
+        Haptics::of(e);
+    } else {
+        e.addService(std::make_unique<AudioService>(e, AudioOptions{AudioOutput::Device, {}}));
+        e.addService(std::make_unique<Haptics>(e, HapticsOutput::Controller));
+    }
     if (!res.changeScene("scenes/game")) {
         error = "cannot load the game scene scenes/game from " + res.root().string();
         return nullptr;

@@ -1,6 +1,7 @@
 #include "app/HeadlessRunner.h"
 
 #include "app/AutoPlayer.h"
+#include "app/FrameCapture.h"
 #include "app/GameSession.h"
 #include "app/Script.h"
 #include "app/Snapshot.h"
@@ -69,15 +70,25 @@ int runHeadless(const RunOptions& o) {
         return 1;
     }
     Engine& e = session->engine();
+    std::unique_ptr<FrameCapture> capture;
+    if (!o.screenshotPath.empty()) {
+        capture = FrameCapture::open(err);
+        if (!capture) {
+            std::fprintf(stderr, "vexlorn: no picture can be made here: %s\n", err.c_str());
+            return 1;
+        }
+    }
     UiDriver driver(e);
     std::unique_ptr<AutoPlayer> player;
     if (o.autoplay) player = std::make_unique<AutoPlayer>(e, driver);
 
     long frames = o.frames;
     if (frames <= 0) {
-        double seconds = o.seconds > 0 ? o.seconds : 60.0;
+        // Left to itself, the player gets half an hour: about one level.
+        double seconds = o.seconds > 0 ? o.seconds : (o.autoplay ? 1800.0 : 60.0);
         frames = std::lround(seconds / o.frameTime);
     }
+    if (capture) frames = std::max(frames, std::lround(o.screenshotAt / o.frameTime) + 1);
     json snapshots = json::array();
     std::vector<AxisHold> axes;
     size_t next = 0;
@@ -137,6 +148,14 @@ int runHeadless(const RunOptions& o) {
         }
         if (player && !driver.busy()) player->act();
         e.frame();
+        if (capture && e.time().time() + 1e-9 >= o.screenshotAt) {
+            if (!capture->save(e, o.screenshotPath, err, 540, 960)) {
+                std::fprintf(stderr, "vexlorn: %s\n", err.c_str());
+                return 1;
+            }
+            capture.reset();
+            break;
+        }
 
         if (!o.quiet) {
             auto t = Clock::now();

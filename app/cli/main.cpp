@@ -1,4 +1,5 @@
 // The vexlorn executable: the desktop game, or a headless run for tests, bots and replays.
+#include "app/DesktopRunner.h"
 #include "app/HeadlessRunner.h"
 #include "app/RunOptions.h"
 
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   vexlorn                                   open the game (headless autoplay without a display)
   vexlorn --headless --seconds 60 --dump out.json
   vexlorn --headless --seed 1 --script play.json --dump out.json --data-dir /tmp/vx
-  vexlorn --headless --autoplay --seconds 1800 --data-dir /tmp/vx)");
+  vexlorn --headless --autoplay --seconds 1800 --data-dir /tmp/vx
+  xvfb-run -a vexlorn --headless --autoplay --seconds 20 --screenshot shot.png --screenshot-at 20)");
     cli.add_flag("--headless", o.headless, "Run without a window, on a virtual clock");
     cli.add_option("--data-dir", o.dataDir, "Folder of the preferences store and events.jsonl");
     cli.add_option("--assets", o.assetsDir, "Folder of the game's assets");
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     cli.add_option("--fluid-threads", o.fluidThreads,
                    "Threads of the honey simulation (0: as the level says); same results")
         ->check(CLI::NonNegativeNumber);
+    cli.add_option("--screenshot", o.screenshotPath,
+                   "Write the frame at --screenshot-at to this PNG");
+    cli.add_option("--screenshot-at", o.screenshotAt, "Simulated seconds of the screenshot")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--ready-delay", o.readyDelay, "Seconds until the publisher SDK is ready")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -46,5 +52,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexlorn: %s (see --help)\n", e.what());
         return 2;
     }
-    return vx::app::runHeadless(o);
+    // Without a display the game still plays: headless, by itself, with progress.
+    if (o.headless || !vx::app::hasDisplay()) {
+        if (!o.headless && o.scriptPath.empty()) o.autoplay = true;
+        o.headless = true;
+        return vx::app::runHeadless(o);
+    }
+    return vx::app::runDesktop(o);
 }
