@@ -50,9 +50,13 @@ Vector3 Quaternion::eulerAngles() const {
 }
 
 Quaternion Quaternion::normalized() const {
-    float m = std::sqrt(x * x + y * y + z * z + w * w);
+    float sq = x * x + y * y + z * z + w * w;
+    // Already unit within rounding: the common case, kept exact.
+    if (std::fabs(sq - 1.0f) < 1e-7f) return *this;
+    float m = std::sqrt(sq);
     if (m < Mathf::Epsilon) return identity();
-    return {x / m, y / m, z / m, w / m};
+    float inv = 1.0f / m;
+    return {x * inv, y * inv, z * inv, w * inv};
 }
 
 void Quaternion::toAngleAxis(float& degrees, Vector3& axis) const {

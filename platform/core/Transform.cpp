@@ -190,7 +190,8 @@ void Transform::recompute() const {
     Matrix4x4 local = Matrix4x4::TRS(lp, localRotation_, localScale_);
     if (parent_) {
         localToWorld_ = parent_->localToWorldMatrix() * local;
-        worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
+        // A product of unit rotations, recomputed from the local one each time: no drift.
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
     } else {
         localToWorld_ = local;
         worldRotation_ = localRotation_;
