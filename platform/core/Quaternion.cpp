@@ -50,13 +50,9 @@ Vector3 Quaternion::eulerAngles() const {
 }
 
 Quaternion Quaternion::normalized() const {
-    float sq = x * x + y * y + z * z + w * w;
-    // Already unit within rounding: the common case, kept exact.
-    if (std::fabs(sq - 1.0f) < 1e-7f) return *this;
-    float m = std::sqrt(sq);
+    float m = std::sqrt(x * x + y * y + z * z + w * w);
     if (m < Mathf::Epsilon) return identity();
-    float inv = 1.0f / m;
-    return {x * inv, y * inv, z * inv, w * inv};
+    return {x / m, y / m, z / m, w / m};
 }
 
 void Quaternion::toAngleAxis(float& degrees, Vector3& axis) const {

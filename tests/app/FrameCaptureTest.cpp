@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The window system's D-Bus connection keeps its buffers to the end of the process.
@@ -48,7 +50,8 @@ TEST(FrameCapture, WritesTheScreenAsAnUprightPng) {
     m->setColor({1, 0, 0, 1});
     bar.getComponent<MeshRenderer>()->setMaterial(std::move(m));
 
-    auto path = std::filesystem::temp_directory_path() / "vexlorn-capture-test.png";
+    auto path = std::filesystem::temp_directory_path() /
+                ("vexlorn-capture-test-" + std::to_string(::getpid()) + ".png");
     struct Case {
         int width, height;
     };

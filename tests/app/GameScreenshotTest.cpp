@@ -10,9 +10,11 @@
 
 #include <cmath>
 #include <filesystem>
+
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace vx::app {
 namespace {
@@ -52,7 +54,8 @@ Share measure(const Texture2D& picture) {
 
 // The frame a screenshot run takes after 20 s of autoplay is a real picture of the game.
 TEST(GameScreenshot, AfterTwentySecondsOfAutoplayShowsTheHive) {
-    auto dir = std::filesystem::temp_directory_path() / "vexlorn-screenshot-test";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("vexlorn-screenshot-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     RunOptions o;
     o.headless = true;

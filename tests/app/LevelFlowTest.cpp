@@ -7,10 +7,17 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
+
+// Per process, so parallel runs of the suite never share a data folder.
+fs::path tempDir(const std::string& name) {
+    return fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+}
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -43,7 +50,7 @@ const json* snapshot(const json& dump, const std::string& name) {
 }
 
 TEST(LevelFlowTest, ScriptedClicksPlayALevelThroughAndStartTheNext) {
-    fs::path dir = fs::temp_directory_path() / "vx-level-flow";
+    fs::path dir = tempDir("vx-level-flow");
     std::string text = run(dir, std::string(VX_SOURCE_DIR) + "/docs/examples/level-flow.json", 13);
     json dump = json::parse(text);
 
@@ -95,7 +102,7 @@ TEST(LevelFlowTest, ScriptedClicksPlayALevelThroughAndStartTheNext) {
 }
 
 TEST(LevelFlowTest, BadScriptsExitWithStatusTwo) {
-    fs::path dir = fs::temp_directory_path() / "vx-bad-script";
+    fs::path dir = tempDir("vx-bad-script");
     fs::create_directories(dir);
     std::ofstream(dir / "bad.json") << "{\"actions\": [\n {\"at\": 1 \"click\": \"x\"}]}";
     vx::app::RunOptions o;
@@ -115,7 +122,7 @@ namespace {
 // The built-in player wins the first level through the UI alone and starts the second; the
 // honey simulation's thread count does not change a byte of the run.
 TEST(AutoplayTest, WinsTheFirstLevelTheSameWayOnAnyThreadCount) {
-    fs::path dir = fs::temp_directory_path() / "vx-autoplay";
+    fs::path dir = tempDir("vx-autoplay");
     std::string dumps[2];
     for (int i = 0; i < 2; ++i) {
         fs::remove_all(dir);
