@@ -1,7 +1,7 @@
 #include "game/FlowerGround.h"
 
 #include "game/Bee.h"
-#include "game/Spawn.h"
+#include "platform/assets/Instantiate.h"
 #include "platform/assets/Registry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -19,7 +19,7 @@ Transform* FlowerGround::flowers() const {
 void FlowerGround::addFlower() {
     Transform* container = flowers();
     if (!container) return;
-    GameObject* flower = spawnTemplate(engine(), "prefabs/flower");
+    GameObject* flower = instantiate(engine(), "prefabs/flower");
     if (!flower) return;
     flower->transform().setParent(container, true);
     flower->transform().setLocalPosition(getPosition(container->childCount() - 1));

@@ -6,7 +6,7 @@
 #include "game/Config.h"
 #include "game/FlowerGround.h"
 #include "game/Nest.h"
-#include "game/Spawn.h"
+#include "platform/assets/Instantiate.h"
 #include "platform/assets/Registry.h"
 #include "platform/core/Engine.h"
 #include "platform/fluid/FluidEmitter.h"
@@ -160,7 +160,7 @@ void VexlornMain::initLevel() {
     int index = ((_level % count) + count) % count;
     if (levelParent) {
         if (GameObject* level =
-                spawnTemplate(engine(), "prefabs/level_" + std::to_string(index), levelParent))
+                instantiate(engine(), "prefabs/level_" + std::to_string(index), levelParent))
             level->setName("level");
     }
     _nest = w ? w->gameObject().getComponentInChildren<Nest>() : nullptr;
@@ -201,7 +201,7 @@ void VexlornMain::createOneBee() {
     Transform* parent = _beesParent.get();
     if (!parent) return;
     GameObject* obj =
-        spawnTemplate(engine(), "prefabs/bee_" + std::to_string(((_level % 2) + 2) % 2), parent);
+        instantiate(engine(), "prefabs/bee_" + std::to_string(((_level % 2) + 2) % 2), parent);
     Bee* bee = obj ? obj->getComponent<Bee>() : nullptr;
     if (!bee) return;
     bee->init();

@@ -21,8 +21,7 @@ namespace {
 
 GameObject* makeFromTemplate(const char* path, Transform* parent) {
     Engine* e = Engine::current();
-    Prefab* prefab = e ? Resources::of(*e).load<Prefab>(path) : nullptr;
-    return prefab ? instantiate(*prefab, parent, false) : nullptr;
+    return e ? instantiate(*e, path, parent) : nullptr;
 }
 
 Text* titleOf(GameObject& tip) {

@@ -2,6 +2,7 @@
 
 #include "platform/assets/Prefab.h"
 #include "platform/assets/Registry.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -192,6 +193,12 @@ GameObject* instantiate(const GameObject& original, Transform* parent, bool worl
 GameObject* instantiate(const Prefab& prefab, Transform* parent, bool worldPositionStays) {
     GameObject* root = prefab.root();
     return root ? instantiate(*root, parent, worldPositionStays) : nullptr;
+}
+
+GameObject* instantiate(Engine& engine, std::string_view prefabPath, Transform* parent,
+                        bool worldPositionStays) {
+    Prefab* prefab = Resources::of(engine).load<Prefab>(prefabPath);
+    return prefab ? instantiate(*prefab, parent, worldPositionStays) : nullptr;
 }
 
 std::vector<GameObject*> instantiateRoots(Scene& scene, const std::vector<GameObject*>& roots) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 namespace vx {
+
+class Engine;
 
 class GameObject;
 class Prefab;
@@ -23,6 +26,9 @@ class Transform;
 GameObject* instantiate(const GameObject& original, Transform* parent = nullptr,
                         bool worldPositionStays = false);
 GameObject* instantiate(const Prefab& prefab, Transform* parent = nullptr,
+                        bool worldPositionStays = false);
+// The prefab at a resource path, loaded through the engine's resources; null when missing.
+GameObject* instantiate(Engine& engine, std::string_view prefabPath, Transform* parent = nullptr,
                         bool worldPositionStays = false);
 // Into a given scene (a template scene too).
 GameObject* instantiateIn(Scene& scene, const GameObject& original, Transform* parent = nullptr,

@@ -3,8 +3,8 @@
 #include "data/GlobalData.h"
 #include "game/HoneyDrain.h"
 #include "game/Nest.h"
-#include "game/Spawn.h"
 #include "game/VexlornMain.h"
+#include "platform/assets/Instantiate.h"
 #include "platform/fluid/FluidCollider.h"
 #include "platform/fluid/FluidEmitter.h"
 #include "platform/fluid/FluidSystem.h"
@@ -125,7 +125,7 @@ TEST_F(HoneyTest, CoinDisplayChecksTwiceASecond) {
 // Every hole of every level template: a drop released there reaches the drain in 10 s.
 TEST_F(HoneyTest, EveryHoleDrainsInEveryLevel) {
     for (int level = 0; level < 3; ++level) {
-        GameObject* root = spawnTemplate(*engine, "prefabs/level_" + std::to_string(level));
+        GameObject* root = instantiate(*engine, "prefabs/level_" + std::to_string(level));
         ASSERT_NE(root, nullptr) << level;
         engine->frame();
         Transform* holes = root->transform().find("nest/holes");
