@@ -30,6 +30,8 @@
 namespace vx {
 
 class Actions;
+class Collider;
+struct RaycastHit;
 class Transform;
 class GameObject;
 class Camera;
@@ -237,6 +239,49 @@ public:
     static inline Ref<Canvas> s_canvas;
 
     // ---- components, queries, diagnostics ----
+    // Runs createObjectAndDeleteSelf on every AutoCreateInstance of trans's object and its
+    // active descendants, in search order. Lives beside AutoCreateInstance, in camera/.
+    static void createAllCreators(Transform& trans);
+    // The first T on the canvas's object; null without a canvas or without a T there.
+    template <class T> static T* getMainScript() {
+        GameObject* go = canvasObject();
+        return go ? go->getComponent<T>() : nullptr;
+    }
+    template <class T> static T& makesureAddComponent(GameObject& go) {
+        if (T* found = go.getComponent<T>()) return *found;
+        return go.addComponent<T>();
+    }
+    // The component found, as a handle: it reads empty once the destroy has run.
+    template <class T>
+    static Ref<T> DestroyComponentIfExist(GameObject& go, bool immediate = true) {
+        T* found = go.getComponent<T>();
+        if (!found) return {};
+        Ref<T> result(found);
+        if (immediate)
+            destroyImmediate(*found);
+        else
+            destroy(*found);
+        return result;
+    }
+    // Hits of the main camera's ray through a screen point (pixels), nearest first; empty
+    // without a main camera.
+    static std::vector<RaycastHit> getTouchPointCollider(Vector3 touchpoint, float maxDistance,
+                                                         uint32_t layerMask);
+    static Collider* hitTestScreen(Vector3 touchPoint, float maxDistance, uint32_t layermask);
+    static Collider* getRayCaseCollider(Vector3 position, Vector3 direction, float distance,
+                                        uint32_t layerMask);
+    static bool isEmptyOnDirection(Vector3 position, Vector3 direction, float distance,
+                                   uint32_t layerMask);
+    // Only the segment counts: what lies beyond pos2 does not block the view.
+    static bool canSeeBetweenPositions(Vector3 pos1, Vector3 pos2, uint32_t layermask);
+    static bool canSeeBetweenPositions(Vector3 pos1, Vector3 pos2);
+    // Every layer but "enemy", "rocket", "vehicle" and "vehicle_debris" of the current engine.
+    static uint32_t lineOfSightMask();
+    // One info line: "Stack Info:" and the calling thread's stack, innermost caller first.
+    static void printStackLog();
+
+private:
+    static GameObject* canvasObject();
 };
 
 } // namespace vx
