@@ -26,25 +26,27 @@ inline F load(const float* p) {
 inline F splat(float x) {
     return F{} + x;
 }
-inline F sqrt(F x) {
+// 1 / sqrt(x) from the hardware estimate refined by one Newton step (about 23 bits): the
+// kernels need r and 1 / r, and this is far cheaper than a square root and a division.
+inline F rsqrt(F x) {
 #if defined(__AVX__)
-    return _mm256_sqrt_ps(x);
+    F y = _mm256_rsqrt_ps(x);
 #elif defined(__SSE2__)
     __m128 lo, hi;
     std::memcpy(&lo, &x, 16);
     std::memcpy(&hi, reinterpret_cast<const char*>(&x) + 16, 16);
-    lo = _mm_sqrt_ps(lo);
-    hi = _mm_sqrt_ps(hi);
-    F r;
-    std::memcpy(&r, &lo, 16);
-    std::memcpy(reinterpret_cast<char*>(&r) + 16, &hi, 16);
-    return r;
+    lo = _mm_rsqrt_ps(lo);
+    hi = _mm_rsqrt_ps(hi);
+    F y;
+    std::memcpy(&y, &lo, 16);
+    std::memcpy(reinterpret_cast<char*>(&y) + 16, &hi, 16);
 #else
-    F r;
+    F y;
     for (int i = 0; i < Lanes; ++i)
-        r[i] = __builtin_sqrtf(x[i]);
-    return r;
+        y[i] = 1.0f / __builtin_sqrtf(x[i]);
+    return y;
 #endif
+    return y * (1.5f - 0.5f * x * y * y);
 }
 // a where the mask is set, else 0.
 inline F keep(I mask, F a) {

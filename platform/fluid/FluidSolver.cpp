@@ -1,6 +1,7 @@
 #include "platform/fluid/FluidSolver.h"
 
 #include "platform/core/Log.h"
+#include "platform/fluid/FluidSimd.h"
 #include "platform/fluid/FluidSolverDetail.h"
 #include "platform/fluid/FluidThreadPool.h"
 
@@ -113,11 +114,13 @@ void FluidSolver::allocate(int cap) {
     inOrder_.resize(cap, 0);
     order_.resize(cap);
     keys_.resize(cap);
+    // Neighbour loops read one vector past the last particle (masked): room for it.
+    const int padded = cap + fluid_simd::Lanes;
     for (int d = 0; d < 3; ++d) {
         bool used = d < (twoD_ ? 2 : 3);
-        x_[d].resize(used ? cap : 0);
-        xNext_[d].resize(used ? cap : 0);
-        v_[d].resize(used ? cap : 0);
+        x_[d].resize(used ? padded : 0);
+        xNext_[d].resize(used ? padded : 0);
+        v_[d].resize(used ? padded : 0);
         if (!used) {
             x_[d].shrink_to_fit();
             xNext_[d].shrink_to_fit();
@@ -125,7 +128,7 @@ void FluidSolver::allocate(int cap) {
         }
     }
     lambda_.resize(cap);
-    dLambda_.resize(cap);
+    dLambda_.resize(padded);
     grid_.reserve(cap);
     if (highWater_ > cap) highWater_ = cap;
     freeList_.erase(
@@ -420,6 +423,12 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             lambda_[k] = 0.0f;
         }
     });
+    // The masked lanes past the end multiply finite values only.
+    for (int d = 0; d < dims; ++d)
+        for (int k = n; k < n + fluid_simd::Lanes; ++k)
+            x_[d][k] = xNext_[d][k] = v_[d][k] = 0.0f;
+    for (int k = n; k < n + fluid_simd::Lanes; ++k)
+        dLambda_[k] = 0.0f;
     grid_.build(keys_.data(), n, dims, static_cast<uint32_t>(wx), static_cast<uint32_t>(wx * wy),
                 *pool_);
 }

@@ -19,9 +19,13 @@ FluidPose interpolate(const FluidPose& a, const FluidPose& b, float t) {
             Quaternion::lerp(a.rotation, b.rotation, t)};
 }
 
+// Plain comparisons rather than fmin / fmax, which are library calls here and ran for every
+// particle of every step.
 void expand(Vector3& lo, Vector3& hi, Vector3 p) {
-    lo = Vector3::min(lo, p);
-    hi = Vector3::max(hi, p);
+    for (int d = 0; d < 3; ++d) {
+        lo[d] = p[d] < lo[d] ? p[d] : lo[d];
+        hi[d] = p[d] > hi[d] ? p[d] : hi[d];
+    }
 }
 
 bool outside(Vector3 a, Vector3 b, Vector3 lo, Vector3 hi) {

@@ -6,62 +6,41 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-// Each cell copies the particles of its neighbour runs into one padded scratch block that all
-// its particles then sweep with full-width vector loops. The sums run in an order fixed by the
-// cell's runs alone, never by the thread that computes them.
+// Each cell sweeps the particles of its neighbour runs straight from the sorted arrays, two of
+// its own particles at a time so that every candidate load serves both. The last vector of a
+// run is masked; the arrays carry one vector of far-away padding past the last particle. Sums
+// run in an order fixed by the cell's runs alone, never by the thread that computes them.
 
 namespace vx {
 
 namespace {
 
 using namespace fluid_simd;
-// Padding entries sit this far away, so no kernel sees them.
-constexpr float Far = 1.0e18f;
 
-struct Candidates {
-    FluidBuffer<float> data;
-    int stride = 0;
-    const float* column(int f) const { return data.data() + static_cast<size_t>(f) * stride; }
-};
+const I Iota = {0, 1, 2, 3, 4, 5, 6, 7};
 
-// Copies `fields` columns of the cell's runs; the first `positional` columns are padded with
-// far-away values, the rest with zeros. Returns the padded length.
-int gather(Candidates& out, const int32_t* run, int runs, const float* const* src, int fields,
-           int positional) {
-    int total = 0;
-    for (int r = 0; r < runs; ++r)
-        total += run[2 * r + 1] - run[2 * r];
-    int padded = (total + Lanes - 1) / Lanes * Lanes;
-    if (padded == 0) padded = Lanes;
-    size_t need = static_cast<size_t>(padded) * fields;
-    if (out.data.size() < need) out.data.resize(need * 2);
-    out.stride = padded;
-    for (int f = 0; f < fields; ++f) {
-        float* dst = out.data.data() + static_cast<size_t>(f) * padded;
-        int m = 0;
-        for (int r = 0; r < runs; ++r) {
-            int b = run[2 * r], e = run[2 * r + 1];
-            std::memcpy(dst + m, src[f] + b, sizeof(float) * (e - b));
-            m += e - b;
-        }
-        float fill = f < positional ? Far : 0.0f;
-        for (; m < padded; ++m)
-            dst[m] = fill;
-    }
-    return padded;
+// Lanes of the vector at j that lie before the end of the run.
+inline I inRun(int j, int end) {
+    return Iota < (end - j);
 }
 
-thread_local Candidates t_candidates;
+// Calls one(k) with P = 2 for pairs of the cell's particles, then P = 1 for an odd one left.
+template <class Fn> inline void forCellParticles(int begin, int end, Fn&& one) {
+    int k = begin;
+    for (; k + 1 < end; k += 2)
+        one.template operator()<2>(k);
+    if (k < end) one.template operator()<1>(k);
+}
 
 } // namespace
 
 template <int D> void FluidSolver::densityPass(bool measure) {
-    const float* src[3] = {x_[0].data(), x_[1].data(), D == 3 ? x_[2].data() : nullptr};
+    const float* __restrict px = x_[0].data();
+    const float* __restrict py = x_[1].data();
+    const float* __restrict pz = D == 3 ? x_[2].data() : px;
     float* __restrict lam = lambda_.data();
     float* __restrict dlam = dLambda_.data();
-    const float h = h_, h2 = h2_;
     const float densityScale = poly_ * invRest_;
     const float gradScale = invRest_ * spiky_;
     const float gradScale2 = gradScale * gradScale;
@@ -70,123 +49,154 @@ template <int D> void FluidSolver::densityPass(bool measure) {
     // overshoot and ring.
     const float omega = 0.5f;
     const int runs = grid_.runsPerCell();
-    const F vh = splat(h), vh2 = splat(h2), tiny = splat(1e-20f);
+    const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f);
     pool_->run(grid_.chunkCount(), [&](int chunk) {
-        Candidates& cand = t_candidates;
         for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
-            const int count = gather(cand, grid_.runs(c), runs, src, D, D);
-            const float* __restrict cx = cand.column(0);
-            const float* __restrict cy = cand.column(1);
-            const float* __restrict cz = D == 3 ? cand.column(2) : cand.column(1);
-            for (int k = grid_.cellBegin(c); k < grid_.cellEnd(c); ++k) {
-                const float xi = src[0][k], yi = src[1][k], zi = D == 3 ? src[2][k] : 0.0f;
-                const F hx = splat(xi), hy = splat(yi), hz = splat(zi);
-                F sw{}, gx{}, gy{}, gz{}, g2{};
-                for (int j = 0; j < count; j += Lanes) {
-                    F dx = hx - load(cx + j), dy = hy - load(cy + j);
-                    F dz = D == 3 ? hz - load(cz + j) : F{};
-                    F r2 = dx * dx + dy * dy;
-                    if constexpr (D == 3) r2 += dz * dz;
-                    I in = r2 < vh2;
-                    I apart = in & (r2 > tiny);
-                    F t = vh2 - r2;
-                    F rr = fluid_simd::sqrt(r2 + tiny);
-                    F q = vh - rr;
-                    F gs = keep(apart, q * q / rr);
-                    sw += keep(in, t * t * t);
-                    gx += gs * dx;
-                    gy += gs * dy;
-                    if constexpr (D == 3) gz += gs * dz;
-                    g2 += gs * gs * r2;
+            const int32_t* run = grid_.runs(c);
+            forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
+                F hx[P], hy[P], hz[P], sw[P], gx[P], gy[P], gz[P], g2[P];
+                for (int p = 0; p < P; ++p) {
+                    hx[p] = splat(px[k + p]);
+                    hy[p] = splat(py[k + p]);
+                    hz[p] = splat(D == 3 ? pz[k + p] : 0.0f);
+                    sw[p] = gx[p] = gy[p] = gz[p] = g2[p] = F{};
                 }
-                const float sgx = sum(gx), sgy = sum(gy), sgz = D == 3 ? sum(gz) : 0.0f;
-                float ratio = densityScale * sum(sw);
-                if (measure) {
-                    dlam[k] = ratio;
-                    continue;
+                for (int r = 0; r < runs; ++r) {
+                    const int e = run[2 * r + 1];
+                    for (int j = run[2 * r]; j < e; j += Lanes) {
+                        const I valid = inRun(j, e);
+                        const F ox = load(px + j), oy = load(py + j);
+                        const F oz = D == 3 ? load(pz + j) : F{};
+                        for (int p = 0; p < P; ++p) {
+                            F dx = hx[p] - ox, dy = hy[p] - oy;
+                            F dz = D == 3 ? hz[p] - oz : F{};
+                            F r2 = dx * dx + dy * dy;
+                            if constexpr (D == 3) r2 += dz * dz;
+                            I in = (r2 < vh2) & valid;
+                            I apart = in & (r2 > tiny);
+                            F t = vh2 - r2;
+                            F r2t = r2 + tiny;
+                            F inv = fluid_simd::rsqrt(r2t);
+                            F q = vh - r2t * inv;
+                            F gs = keep(apart, q * q * inv);
+                            sw[p] += keep(in, t * t * t);
+                            gx[p] += gs * dx;
+                            gy[p] += gs * dy;
+                            if constexpr (D == 3) gz[p] += gs * dz;
+                            g2[p] += gs * gs * r2;
+                        }
+                    }
                 }
-                float denom = gradScale2 * (sgx * sgx + sgy * sgy + sgz * sgz + sum(g2)) + eps;
-                float l = std::min(lam[k] - omega * (ratio - 1.0f) / denom, 0.0f);
-                dlam[k] = l - lam[k];
-                lam[k] = l;
-            }
+                for (int p = 0; p < P; ++p) {
+                    const float ratio = densityScale * sum(sw[p]);
+                    if (measure) {
+                        dlam[k + p] = ratio;
+                        continue;
+                    }
+                    const float sgx = sum(gx[p]), sgy = sum(gy[p]);
+                    const float sgz = D == 3 ? sum(gz[p]) : 0.0f;
+                    const float denom =
+                        gradScale2 * (sgx * sgx + sgy * sgy + sgz * sgz + sum(g2[p])) + eps;
+                    const float l = std::min(lam[k + p] - omega * (ratio - 1.0f) / denom, 0.0f);
+                    dlam[k + p] = l - lam[k + p];
+                    lam[k + p] = l;
+                }
+            });
         }
     });
 }
 
 template <int D> void FluidSolver::correctionPass(bool last, float dt) {
-    const float* coef = dLambda_.data();
-    const float* src[4] = {x_[0].data(), x_[1].data(), D == 3 ? x_[2].data() : coef, coef};
+    const float* __restrict px = x_[0].data();
+    const float* __restrict py = x_[1].data();
+    const float* __restrict pz = D == 3 ? x_[2].data() : px;
+    const float* __restrict coef = dLambda_.data();
     float* __restrict n0 = xNext_[0].data();
     float* __restrict n1 = xNext_[1].data();
     float* __restrict n2 = D == 3 ? xNext_[2].data() : nullptr;
     float* __restrict v0 = v_[0].data();
     float* __restrict v1 = v_[1].data();
     float* __restrict v2 = D == 3 ? v_[2].data() : nullptr;
-    const float h = h_, h2 = h2_;
     const float gradScale = invRest_ * spiky_;
     const float corrK = -settings_.artificialPressure * lambdaScale_;
-    const float invWq = invWq_;
     const float maxStep = 0.5f * settings_.spacing;
     const float invDt = 1.0f / dt;
     const int runs = grid_.runsPerCell();
-    const F vh = splat(h), vh2 = splat(h2), tiny = splat(1e-20f);
-    const F vInvWq = splat(invWq), vCorr = splat(corrK);
+    const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f);
+    const F vInvWq = splat(invWq_), vCorr = splat(corrK);
     const float minDist = 0.6f * settings_.spacing;
-    const float pushK = 0.5f;
+    // Each close pair is pushed from both ends, so 0.25 a side closes half the gap per
+    // iteration. Closing all of it overshoots as soon as a particle has several close
+    // neighbours, and the overshoot turns into velocity: a resting column never settled.
+    const float pushK = 0.25f;
     const F vMin = splat(minDist), vMin2 = splat(minDist * minDist);
     // In units of the accumulated sum: the pair term is divided back by -gradScale below.
     const F vPush = splat(pushK / gradScale);
     pool_->run(grid_.chunkCount(), [&](int chunk) {
-        Candidates& cand = t_candidates;
         for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
-            const int count = gather(cand, grid_.runs(c), runs, src, D + 1, D);
-            const float* __restrict cx = cand.column(0);
-            const float* __restrict cy = cand.column(1);
-            const float* __restrict cz = D == 3 ? cand.column(2) : cand.column(1);
-            const float* __restrict cc = cand.column(D);
-            for (int k = grid_.cellBegin(c); k < grid_.cellEnd(c); ++k) {
-                const float xi = src[0][k], yi = src[1][k], zi = D == 3 ? src[2][k] : 0.0f;
-                const float ci = coef[k];
-                const F hx = splat(xi), hy = splat(yi), hz = splat(zi), vci = splat(ci);
-                F sx{}, sy{}, sz{};
-                for (int j = 0; j < count; j += Lanes) {
-                    F dx = hx - load(cx + j), dy = hy - load(cy + j);
-                    F dz = D == 3 ? hz - load(cz + j) : F{};
-                    F r2 = dx * dx + dy * dy;
-                    if constexpr (D == 3) r2 += dz * dz;
-                    I in = (r2 < vh2) & (r2 > tiny);
-                    F t = vh2 - r2;
-                    F w = t * t * t * vInvWq;
-                    F w2 = w * w;
-                    F rr = fluid_simd::sqrt(r2 + tiny);
-                    F q = vh - rr;
-                    F s = keep(in, (vci + load(cc + j) + vCorr * w2 * w2) * (q * q / rr));
-                    // Pairs closer than the minimum distance are pushed apart directly: the
-                    // density constraint alone lets particles pile onto one point.
-                    I close = (r2 < vMin2) & (r2 > tiny);
-                    s -= keep(close, vPush * (vMin - rr) / rr);
-                    sx += s * dx;
-                    sy += s * dy;
-                    if constexpr (D == 3) sz += s * dz;
+            const int32_t* run = grid_.runs(c);
+            forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
+                F hx[P], hy[P], hz[P], ci[P], sx[P], sy[P], sz[P];
+                for (int p = 0; p < P; ++p) {
+                    hx[p] = splat(px[k + p]);
+                    hy[p] = splat(py[k + p]);
+                    hz[p] = splat(D == 3 ? pz[k + p] : 0.0f);
+                    ci[p] = splat(coef[k + p]);
+                    sx[p] = sy[p] = sz[p] = F{};
                 }
-                Vector3 delta{-gradScale * sum(sx), -gradScale * sum(sy),
-                              D == 3 ? -gradScale * sum(sz) : 0.0f};
-                float len2 = delta.sqrMagnitude();
-                if (len2 > maxStep * maxStep) delta = delta * (maxStep / std::sqrt(len2));
-                const Vector4& old = positions_[order_[k]];
-                Vector3 a{old.x, old.y, D == 3 ? old.z : 0.0f};
-                Vector3 p{xi + delta.x, yi + delta.y, D == 3 ? zi + delta.z : 0.0f};
-                collide(chunk, a, p, dt);
-                n0[k] = p.x;
-                n1[k] = p.y;
-                if constexpr (D == 3) n2[k] = p.z;
-                if (last) {
-                    v0[k] = (p.x - a.x) * invDt;
-                    v1[k] = (p.y - a.y) * invDt;
-                    if constexpr (D == 3) v2[k] = (p.z - a.z) * invDt;
+                for (int r = 0; r < runs; ++r) {
+                    const int e = run[2 * r + 1];
+                    for (int j = run[2 * r]; j < e; j += Lanes) {
+                        const I valid = inRun(j, e);
+                        const F ox = load(px + j), oy = load(py + j);
+                        const F oz = D == 3 ? load(pz + j) : F{};
+                        const F oc = load(coef + j);
+                        for (int p = 0; p < P; ++p) {
+                            F dx = hx[p] - ox, dy = hy[p] - oy;
+                            F dz = D == 3 ? hz[p] - oz : F{};
+                            F r2 = dx * dx + dy * dy;
+                            if constexpr (D == 3) r2 += dz * dz;
+                            I apart = valid & (r2 > tiny);
+                            I in = apart & (r2 < vh2);
+                            F t = vh2 - r2;
+                            F w = t * t * t * vInvWq;
+                            F w2 = w * w;
+                            F r2t = r2 + tiny;
+                            F inv = fluid_simd::rsqrt(r2t);
+                            F q = vh - r2t * inv;
+                            F s = keep(in, (ci[p] + oc + vCorr * w2 * w2) * (q * q * inv));
+                            // Pairs closer than the minimum distance are pushed apart
+                            // directly: the density constraint alone lets particles pile
+                            // onto one point.
+                            I close = apart & (r2 < vMin2);
+                            s -= keep(close, vPush * (vMin * inv - 1.0f));
+                            sx[p] += s * dx;
+                            sy[p] += s * dy;
+                            if constexpr (D == 3) sz[p] += s * dz;
+                        }
+                    }
                 }
-            }
+                for (int p = 0; p < P; ++p) {
+                    const int kp = k + p;
+                    const float xi = px[kp], yi = py[kp], zi = D == 3 ? pz[kp] : 0.0f;
+                    Vector3 delta{-gradScale * sum(sx[p]), -gradScale * sum(sy[p]),
+                                  D == 3 ? -gradScale * sum(sz[p]) : 0.0f};
+                    float len2 = delta.sqrMagnitude();
+                    if (len2 > maxStep * maxStep) delta = delta * (maxStep / std::sqrt(len2));
+                    const Vector4& old = positions_[order_[kp]];
+                    Vector3 a{old.x, old.y, D == 3 ? old.z : 0.0f};
+                    Vector3 pos{xi + delta.x, yi + delta.y, D == 3 ? zi + delta.z : 0.0f};
+                    collide(chunk, a, pos, dt);
+                    n0[kp] = pos.x;
+                    n1[kp] = pos.y;
+                    if constexpr (D == 3) n2[kp] = pos.z;
+                    if (last) {
+                        v0[kp] = (pos.x - a.x) * invDt;
+                        v1[kp] = (pos.y - a.y) * invDt;
+                        if constexpr (D == 3) v2[kp] = (pos.z - a.z) * invDt;
+                    }
+                }
+            });
         }
     });
     for (int d = 0; d < D; ++d)
@@ -194,71 +204,86 @@ template <int D> void FluidSolver::correctionPass(bool last, float dt) {
 }
 
 template <int D> void FluidSolver::velocityPass(float dt, bool last) {
-    const float* src[6] = {x_[0].data(), x_[1].data(), D == 3 ? x_[2].data() : nullptr,
-                           v_[0].data(), v_[1].data(), D == 3 ? v_[2].data() : nullptr};
-    const float* srcPacked[6];
-    int fields = 0;
-    for (const float* s : src)
-        if (s) srcPacked[fields++] = s;
-    const float h2 = h2_, invH = 1.0f / h_;
+    const float* __restrict px = x_[0].data();
+    const float* __restrict py = x_[1].data();
+    const float* __restrict pz = D == 3 ? x_[2].data() : px;
+    const float* __restrict pu = v_[0].data();
+    const float* __restrict pv = v_[1].data();
+    const float* __restrict pw = D == 3 ? v_[2].data() : pu;
     const float visc = settings_.viscosity * poly_ * invRest_;
     const float coh = settings_.cohesion * invNeighbours_ * dt;
     const float retain = std::max(0.0f, 1.0f - settings_.damping * dt);
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
     const int runs = grid_.runsPerCell();
-    const F vh2 = splat(h2), tiny = splat(1e-20f), vInvH = splat(invH);
+    const F vh2 = splat(h2_), tiny = splat(1e-20f), vInvH = splat(1.0f / h_);
     if (last) chunkContacts_.resize(grid_.chunkCount());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
-        Candidates& cand = t_candidates;
         if (last) chunkContacts_[chunk].clear();
         for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
-            const int count = gather(cand, grid_.runs(c), runs, srcPacked, fields, D);
-            const float* __restrict cx = cand.column(0);
-            const float* __restrict cy = cand.column(1);
-            const float* __restrict cz = D == 3 ? cand.column(2) : cand.column(1);
-            const float* __restrict cu = cand.column(D);
-            const float* __restrict cv = cand.column(D + 1);
-            const float* __restrict cw = D == 3 ? cand.column(D + 2) : cand.column(D + 1);
-            for (int k = grid_.cellBegin(c); k < grid_.cellEnd(c); ++k) {
-                const float xi = src[0][k], yi = src[1][k], zi = D == 3 ? src[2][k] : 0.0f;
-                const float ui = src[3][k], wi = src[4][k], si = D == 3 ? src[5][k] : 0.0f;
-                const F hx = splat(xi), hy = splat(yi), hz = splat(zi);
-                const F hu = splat(ui), hv = splat(wi), hw = splat(si);
-                F ax{}, ay{}, az{}, gx{}, gy{}, gz{};
-                for (int j = 0; j < count; j += Lanes) {
-                    F dx = hx - load(cx + j), dy = hy - load(cy + j);
-                    F dz = D == 3 ? hz - load(cz + j) : F{};
-                    F r2 = dx * dx + dy * dy;
-                    if constexpr (D == 3) r2 += dz * dz;
-                    I in = (r2 < vh2) & (r2 > tiny);
-                    F t = vh2 - r2;
-                    F w = keep(in, t * t * t);
-                    ax += w * (load(cu + j) - hu);
-                    ay += w * (load(cv + j) - hv);
-                    if constexpr (D == 3) az += w * (load(cw + j) - hw);
-                    F rr = fluid_simd::sqrt(r2 + tiny);
-                    F qn = rr * vInvH;
-                    F m = 1.0f - qn;
-                    F shape = m * m * m * qn * qn * qn;
-                    I outer = qn > 0.5f;
-                    F spline = keep(outer, 64.0f * shape) + keep(~outer, 128.0f * shape - 1.0f);
-                    F f = keep(in, spline / rr);
-                    gx += f * dx;
-                    gy += f * dy;
-                    if constexpr (D == 3) gz += f * dz;
+            const int32_t* run = grid_.runs(c);
+            forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
+                F hx[P], hy[P], hz[P], hu[P], hv[P], hw[P];
+                F ax[P], ay[P], az[P], gx[P], gy[P], gz[P];
+                for (int p = 0; p < P; ++p) {
+                    hx[p] = splat(px[k + p]);
+                    hy[p] = splat(py[k + p]);
+                    hz[p] = splat(D == 3 ? pz[k + p] : 0.0f);
+                    hu[p] = splat(pu[k + p]);
+                    hv[p] = splat(pv[k + p]);
+                    hw[p] = splat(D == 3 ? pw[k + p] : 0.0f);
+                    ax[p] = ay[p] = az[p] = gx[p] = gy[p] = gz[p] = F{};
                 }
-                Vector3 v{ui + visc * sum(ax) - coh * sum(gx), wi + visc * sum(ay) - coh * sum(gy),
-                          D == 3 ? si + visc * sum(az) - coh * sum(gz) : 0.0f};
-                v = v * retain;
-                float s2 = v.sqrMagnitude();
-                if (s2 > vmax * vmax) v = v * (vmax / std::sqrt(s2));
-                const int i = order_[k];
-                const Vector4& u = velocities_[i];
-                Vector3 x{xi, yi, zi};
-                gatherContacts(chunk, k, x, v, Vector3(u.x, u.y, u.z), dt, last);
-                positions_[i] = Vector4(x, 0);
-                velocities_[i] = Vector4(v, 0);
-            }
+                for (int r = 0; r < runs; ++r) {
+                    const int e = run[2 * r + 1];
+                    for (int j = run[2 * r]; j < e; j += Lanes) {
+                        const I valid = inRun(j, e);
+                        const F ox = load(px + j), oy = load(py + j);
+                        const F oz = D == 3 ? load(pz + j) : F{};
+                        const F ou = load(pu + j), ov = load(pv + j);
+                        const F ow = D == 3 ? load(pw + j) : F{};
+                        for (int p = 0; p < P; ++p) {
+                            F dx = hx[p] - ox, dy = hy[p] - oy;
+                            F dz = D == 3 ? hz[p] - oz : F{};
+                            F r2 = dx * dx + dy * dy;
+                            if constexpr (D == 3) r2 += dz * dz;
+                            I in = valid & (r2 < vh2) & (r2 > tiny);
+                            F t = vh2 - r2;
+                            F w = keep(in, t * t * t);
+                            ax[p] += w * (ou - hu[p]);
+                            ay[p] += w * (ov - hv[p]);
+                            if constexpr (D == 3) az[p] += w * (ow - hw[p]);
+                            F r2t = r2 + tiny;
+                            F inv = fluid_simd::rsqrt(r2t);
+                            F qn = r2t * inv * vInvH;
+                            F m = 1.0f - qn;
+                            F shape = m * m * m * qn * qn * qn;
+                            I outer = qn > 0.5f;
+                            F spline =
+                                keep(outer, 64.0f * shape) + keep(~outer, 128.0f * shape - 1.0f);
+                            F f = keep(in, spline * inv);
+                            gx[p] += f * dx;
+                            gy[p] += f * dy;
+                            if constexpr (D == 3) gz[p] += f * dz;
+                        }
+                    }
+                }
+                for (int p = 0; p < P; ++p) {
+                    const int kp = k + p;
+                    const float ui = pu[kp], wi = pv[kp], si = D == 3 ? pw[kp] : 0.0f;
+                    Vector3 v{ui + visc * sum(ax[p]) - coh * sum(gx[p]),
+                              wi + visc * sum(ay[p]) - coh * sum(gy[p]),
+                              D == 3 ? si + visc * sum(az[p]) - coh * sum(gz[p]) : 0.0f};
+                    v = v * retain;
+                    float s2 = v.sqrMagnitude();
+                    if (s2 > vmax * vmax) v = v * (vmax / std::sqrt(s2));
+                    const int i = order_[kp];
+                    const Vector4& u = velocities_[i];
+                    Vector3 x{px[kp], py[kp], D == 3 ? pz[kp] : 0.0f};
+                    gatherContacts(chunk, kp, x, v, Vector3(u.x, u.y, u.z), dt, last);
+                    positions_[i] = Vector4(x, 0);
+                    velocities_[i] = Vector4(v, 0);
+                }
+            });
         }
     });
     if (last)

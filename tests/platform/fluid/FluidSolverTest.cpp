@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -56,6 +57,41 @@ TEST_P(DamBreakSettles, StaysInTheBoxAndReachesRestDensity) {
 INSTANTIATE_TEST_SUITE_P(Fluid, DamBreakSettles,
                          ::testing::Values(SettleCase{"2D", FluidDimension::Two, 20, 20, 1},
                                            SettleCase{"3D", FluidDimension::Three, 8, 8, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RestCase {
+    const char* name;
+    int substeps, iterations;
+    // Largest root-mean-square particle speed allowed once settled, in m/s.
+    float rmsSpeed;
+};
+
+class SettledColumn : public ::testing::TestWithParam<RestCase> {};
+
+// Nothing drives a settled column, so whatever speed it keeps was injected by the solver.
+TEST_P(SettledColumn, ComesToRest) {
+    const RestCase& c = GetParam();
+    FluidSettings s;
+    s.capacity = 400;
+    s.substeps = c.substeps;
+    s.iterations = c.iterations;
+    FluidSolver solver(s);
+    DamBreak::make(solver, 20, 20);
+    float worst = 0;
+    for (int frame = 0; frame < 1200; ++frame) {
+        ASSERT_TRUE(solver.step(1.0f / 60.0f));
+        if (frame < 1080) continue;
+        double sum = 0;
+        for (int i = 0; i < solver.capacity(); ++i)
+            if (solver.isActive(i)) sum += solver.velocities()[i].xyz().sqrMagnitude();
+        worst = std::max(worst, float(std::sqrt(sum / solver.activeCount())));
+    }
+    EXPECT_LT(worst, c.rmsSpeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fluid, SettledColumn,
+                         ::testing::Values(RestCase{"OneSubstepThreeIterations", 1, 3, 0.05f},
+                                           RestCase{"FourSubstepsSixIterations", 4, 6, 0.01f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FluidSolver, MovingBoxPushesFluidWithoutPassThrough) {
