@@ -13,8 +13,11 @@ namespace {
 
 constexpr float Frame = 1.0f / 60.0f;
 
-// A square-ish block of about `particles` particles; frames after a short warm-up.
-void damBreak(benchmark::State& state, FluidDimension dimension) {
+// A square-ish block of about `particles` particles; frames after a warm-up of `warmup`
+// frames. The cost per frame follows the flow (collapse, splash, rest), so every case times
+// the same fixed window of frames.
+void damBreak(benchmark::State& state, FluidDimension dimension, int warmup = 30,
+              int substeps = 1) {
     const int particles = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
     const int iterations = static_cast<int>(state.range(2));
@@ -22,6 +25,7 @@ void damBreak(benchmark::State& state, FluidDimension dimension) {
     s.dimension = dimension;
     s.threadCount = threads;
     s.iterations = iterations;
+    s.substeps = substeps;
     int columns, rows, layers = 1;
     if (dimension == FluidDimension::Two) {
         columns = static_cast<int>(std::lround(std::sqrt(double(particles))));
@@ -32,7 +36,7 @@ void damBreak(benchmark::State& state, FluidDimension dimension) {
     s.capacity = columns * rows * layers;
     FluidSolver solver(s);
     DamBreak scene = DamBreak::make(solver, columns, rows, layers);
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < warmup; ++i)
         solver.step(Frame);
     for (auto _ : state)
         solver.step(Frame);
@@ -53,12 +57,18 @@ void BM_DamBreak2D(benchmark::State& state) {
 void BM_DamBreak3D(benchmark::State& state) {
     damBreak(state, FluidDimension::Three);
 }
+// After 20 s the column is at rest: the density error then is the solver's accuracy, and the
+// cost is that of a resting fluid. Arguments: particles, threads, iterations, substeps.
+void BM_Settled2D(benchmark::State& state) {
+    damBreak(state, FluidDimension::Two, 1200, static_cast<int>(state.range(3)));
+}
 
 // The peer's case: 16k and 64k particles, 3 iterations, one thread.
 BENCHMARK(BM_DamBreak2D)
     ->Args({16000, 1, 3})
     ->Args({64000, 1, 3})
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
     ->UseRealTime();
 // Thread scaling at 64k.
 BENCHMARK(BM_DamBreak2D)
@@ -67,6 +77,7 @@ BENCHMARK(BM_DamBreak2D)
     ->Args({64000, 8, 3})
     ->Args({64000, 0, 3})
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
     ->UseRealTime();
 // Cost per particle from 1k to 256k, one thread.
 BENCHMARK(BM_DamBreak2D)
@@ -74,11 +85,22 @@ BENCHMARK(BM_DamBreak2D)
     ->Args({4000, 1, 3})
     ->Args({256000, 1, 3})
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
     ->UseRealTime();
 BENCHMARK(BM_DamBreak3D)
     ->Args({32768, 1, 3})
     ->Args({32768, 0, 3})
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
+    ->UseRealTime();
+
+BENCHMARK(BM_Settled2D)
+    ->Args({1600, 0, 3, 1})
+    ->Args({1600, 0, 6, 4})
+    ->Args({16000, 0, 3, 1})
+    ->Args({16000, 0, 6, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
     ->UseRealTime();
 
 } // namespace

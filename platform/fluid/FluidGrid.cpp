@@ -7,10 +7,10 @@
 namespace vx {
 
 namespace {
-constexpr int DigitBits = 11;
-constexpr int Buckets = 1 << DigitBits;
-// Fixed block size: how work is split never depends on the thread count.
-constexpr int SortBlock = 16384;
+constexpr int MaxDigitBits = 11;
+// Fixed block size: how work is split never depends on the thread count. Small enough that a
+// 64k fluid still gives every one of 8 threads two blocks.
+constexpr int SortBlock = 4096;
 constexpr int CellBlock = 1024;
 } // namespace
 
@@ -21,22 +21,26 @@ void FluidGrid::reserve(int capacity) {
 
 size_t FluidGrid::memoryBytes() const {
     return tmpKeys_.capacity() * 4 + tmpValues_.capacity() * 4 + histograms_.capacity() * 4 +
-           blockCells_.capacity() * 4 + cellStart_.capacity() * 4 + cellKey_.capacity() * 4 +
-           runBounds_.capacity() * 4 + chunkCells_.capacity() * 4;
+           blockCells_.capacity() * 4 + cellStart_.capacity() * 4 + runBounds_.capacity() * 4 +
+           chunkCells_.capacity() * 4;
 }
 
 void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, FluidThreadPool& pool) {
     if (n <= 1) return;
     if (static_cast<int>(tmpKeys_.size()) < n) reserve(n);
     int blocks = (n + SortBlock - 1) / SortBlock;
+    // As few passes as the widest digit allows, with digits as narrow as that pass count
+    // permits: the serial prefix runs over buckets x blocks.
+    const int passes = std::max(1, (bits + MaxDigitBits - 1) / MaxDigitBits);
+    const int digitBits = std::max(1, (bits + passes - 1) / passes);
+    const int Buckets = 1 << digitBits;
     histograms_.resize(static_cast<size_t>(blocks) * Buckets);
     uint32_t* srcK = keys;
     int32_t* srcV = values;
     uint32_t* dstK = tmpKeys_.data();
     int32_t* dstV = tmpValues_.data();
-    int passes = std::max(1, (bits + DigitBits - 1) / DigitBits);
     for (int pass = 0; pass < passes; ++pass) {
-        int shift = pass * DigitBits;
+        int shift = pass * digitBits;
         pool.run(blocks, [&](int b) {
             uint32_t* h = &histograms_[static_cast<size_t>(b) * Buckets];
             std::fill(h, h + Buckets, 0u);
@@ -88,7 +92,6 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
     cellCount_ = blockCells_[blocks];
     if (cellStart_.size() < static_cast<size_t>(cellCount_) + 1) {
         cellStart_.resize(cellCount_ + cellCount_ / 4 + 1);
-        cellKey_.resize(cellStart_.size());
         runBounds_.resize(cellStart_.size() * runs_ * 2);
     }
     if (runBounds_.size() < cellStart_.size() * runs_ * 2)
@@ -99,7 +102,6 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
         for (int k = b * SortBlock; k < end; ++k)
             if (k == 0 || keys[k] != keys[k - 1]) {
                 cellStart_[c] = k;
-                cellKey_[c] = keys[k];
                 ++c;
             }
     });
@@ -114,28 +116,35 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
                 static_cast<int64_t>(dy) * strideY + static_cast<int64_t>(dz) * strideZ;
 
     int cellBlocks = (cellCount_ + CellBlock - 1) / CellBlock;
-    const uint32_t* ck = cellKey_.data();
     const int32_t* cs = cellStart_.data();
     int cells = cellCount_;
+    // A cell's key is the key of its first particle.
+    auto keyOf = [&](int c) { return static_cast<int64_t>(keys[cs[c]]); };
     pool.run(cellBlocks, [&](int b) {
         int begin = b * CellBlock;
         int end = std::min(cells, begin + CellBlock);
         for (int r = 0; r < rows; ++r) {
             // Both bounds only move forward as the cell key grows: one search, then a walk.
-            int64_t first = static_cast<int64_t>(ck[begin]) + offsets[r];
-            int lo = static_cast<int>(
-                std::lower_bound(ck, ck + cells,
-                                 static_cast<uint32_t>(std::max<int64_t>(0, first - 1))) -
-                ck);
+            int64_t first = keyOf(begin) + offsets[r] - 1;
+            int lo = 0, count = cells;
+            while (count > 0) {
+                int half = count / 2;
+                if (keyOf(lo + half) < first) {
+                    lo += half + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
             int hi = lo;
             for (int c = begin; c < end; ++c) {
-                int64_t base = static_cast<int64_t>(ck[c]) + offsets[r];
+                int64_t base = keyOf(c) + offsets[r];
                 int64_t loKey = base - 1;
                 int64_t hiKey = base + 1;
-                while (lo < cells && static_cast<int64_t>(ck[lo]) < loKey)
+                while (lo < cells && keyOf(lo) < loKey)
                     ++lo;
                 if (hi < lo) hi = lo;
-                while (hi < cells && static_cast<int64_t>(ck[hi]) <= hiKey)
+                while (hi < cells && keyOf(hi) <= hiKey)
                     ++hi;
                 int32_t* out = &runBounds_[(static_cast<size_t>(c) * runs_ + r) * 2];
                 out[0] = cs[lo];

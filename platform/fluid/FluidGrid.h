@@ -44,7 +44,6 @@ private:
     std::vector<uint32_t> histograms_;
     std::vector<int32_t> blockCells_;
     FluidBuffer<int32_t> cellStart_;
-    FluidBuffer<uint32_t> cellKey_;
     FluidBuffer<int32_t> runBounds_;
     std::vector<int32_t> chunkCells_;
     int cellCount_ = 0;

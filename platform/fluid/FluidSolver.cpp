@@ -15,7 +15,8 @@ namespace vx {
 using namespace fluid_detail;
 
 namespace {
-constexpr int ScanBlock = 16384;
+// Fixed block size, as in the grid's sort: the split never depends on the thread count.
+constexpr int ScanBlock = 4096;
 
 int cellOf(float x, float invH) {
     float c = std::floor(x * invH);
@@ -167,7 +168,7 @@ std::optional<int> FluidSolver::emit(Vector3 position, Vector3 velocity, Color c
     velocities_[index] = Vector4(velocity, 0);
     colors_[index] = colour;
     active_[index] = 1;
-    pendingEmits_.push_back(index);
+    ++pendingEmits_;
     ++activeCount_;
     return index;
 }
@@ -196,12 +197,15 @@ void FluidSolver::prepareOrder() {
         int i = order_[k];
         if (inOrder_[i]) order_[w++] = i;
     }
-    for (int i : pendingEmits_)
-        if (active_[i] && !inOrder_[i]) {
-            inOrder_[i] = 1;
-            order_[w++] = i;
-        }
-    pendingEmits_.clear();
+    // New particles join in index order; a scan of flags instead of a list of indices keeps
+    // the memory per particle down.
+    if (pendingEmits_ > 0)
+        for (int i = 0; i < highWater_; ++i)
+            if (active_[i] && !inOrder_[i]) {
+                inOrder_[i] = 1;
+                order_[w++] = i;
+            }
+    pendingEmits_ = 0;
     n_ = w;
 }
 
@@ -358,7 +362,8 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         x = x + v * dt;
     };
     int blocks = (n + ScanBlock - 1) / ScanBlock;
-    std::vector<int> bounds(static_cast<size_t>(blocks) * 6);
+    std::vector<int>& bounds = blockBounds_;
+    bounds.resize(static_cast<size_t>(blocks) * 6);
     pool_->run(blocks, [&](int b) {
         int lo[3] = {INT_MAX, INT_MAX, INT_MAX}, hi[3] = {INT_MIN, INT_MIN, INT_MIN};
         int end = std::min(n, (b + 1) * ScanBlock);
@@ -391,7 +396,6 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         }
         lo[d] = mn;
         width[d] = std::min<int64_t>(mx - mn + 1, limit) + 2;
-        cellMin_[d] = static_cast<int>(mn);
     }
     const int64_t wx = width[0], wy = width[1], wz = width[2];
     uint64_t total = static_cast<uint64_t>(wx * wy * wz);
@@ -458,8 +462,8 @@ FluidDensityStats FluidSolver::measureDensity() {
 
 size_t FluidSolver::memoryBytes() const {
     size_t b = positions_.capacity() * 16 * 3 + colors_.capacity() * 16 + active_.capacity() +
-               inOrder_.capacity() + freeList_.capacity() * 4 + pendingEmits_.capacity() * 4 +
-               pendingFree_.capacity() * 4 + order_.capacity() * 4 + keys_.capacity() * 4 +
+               inOrder_.capacity() + freeList_.capacity() * 4 + pendingFree_.capacity() * 4 +
+               blockBounds_.capacity() * 4 + order_.capacity() * 4 + keys_.capacity() * 4 +
                lambda_.capacity() * 4 + dLambda_.capacity() * 4;
     for (int d = 0; d < 3; ++d)
         b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;

@@ -134,7 +134,9 @@ private:
     FluidBuffer<Vector4> positions_, startPositions_, velocities_;
     FluidBuffer<Color> colors_;
     std::vector<uint8_t> active_, inOrder_;
-    std::vector<int32_t> freeList_, pendingFree_, pendingEmits_;
+    std::vector<int32_t> freeList_, pendingFree_;
+    // Emitted since the last step and not yet in the sorted order.
+    int pendingEmits_ = 0;
     int highWater_ = 0;
     int activeCount_ = 0;
     bool dispatching_ = false;
@@ -145,7 +147,8 @@ private:
     FluidBuffer<uint32_t> keys_;
     FluidBuffer<float> x_[3], xNext_[3], v_[3];
     FluidBuffer<float> lambda_, dLambda_;
-    int cellMin_[3] = {0, 0, 0};
+    // Per scan block: cell bounds of its particles.
+    std::vector<int> blockBounds_;
     FluidGrid grid_;
 
     std::vector<Collider> colliders_;
