@@ -7,6 +7,7 @@
 #include "platform/ui/Canvas.h"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <cstdlib>
@@ -95,9 +96,19 @@ void Utils::printStackLog() {
     void* frames[128];
     const int count = backtrace(frames, 128);
     std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
+    // The trace starts at the caller: past this function's own frame, which is not always
+    // the first (a sanitizer puts its wrapper of backtrace before it).
+    int first = 1;
+    for (int i = 0; i < count; ++i) {
+        Dl_info info;
+        if (dladdr(frames[i], &info) &&
+            info.dli_saddr == reinterpret_cast<void*>(&Utils::printStackLog)) {
+            first = i + 1;
+            break;
+        }
+    }
     std::string text = "Stack Info:";
-    // Frame 0 is this function; the trace starts at its caller.
-    for (int i = 1; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         text += " at ";
         text += symbols ? describeFrame(symbols.get()[i]) : std::to_string(i);
     }
