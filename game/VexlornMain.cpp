@@ -1,4 +1,5 @@
 #include "game/VexlornMain.h"
+#include "game/DebugField.h"
 
 #include "camera/FollowCamera.h"
 #include "data/GlobalData.h"
@@ -12,13 +13,10 @@
 #include "platform/fluid/FluidEmitter.h"
 #include "platform/fluid/FluidRenderers.h"
 #include "platform/sdk/PublisherSdk.h"
-#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "tween/Actions.h"
 #include "ui/SetButtons.h"
 #include "util/Utils.h"
-
-#include <charconv>
 
 namespace vx {
 
@@ -227,20 +225,6 @@ void VexlornMain::updateUI() {
     setChildActive(transform(), "normal", _mode == 0);
     setChildActive(transform(), "success", _mode == -3);
     setChildActive(transform(), "failed", _mode == -4);
-}
-
-bool VexlornMain::readDebugField(GameObject* btn, int& value) const {
-    Transform* parent = btn ? btn->transform().parent() : nullptr;
-    Transform* box = parent ? parent->find("edtbox") : nullptr;
-    auto* field = box ? box->gameObject().getComponent<InputField>() : nullptr;
-    if (!field) return false;
-    const std::string& text = field->text();
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+') ++first;
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last;
 }
 
 void VexlornMain::onBtnClicked(GameObject* btn) {

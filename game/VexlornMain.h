@@ -59,9 +59,6 @@ private:
     void buyFlower();
     void buyHole();
     void buyBee();
-    // The whole-number text of the input field "edtbox" beside btn; false when absent or not a
-    // whole number in the int range.
-    bool readDebugField(GameObject* btn, int& value) const;
 
     int _mode = 0;
     int _level = 0;
