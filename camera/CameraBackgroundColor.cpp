@@ -13,6 +13,7 @@ void CameraBackgroundColor::setBackgroundColor(Color value) {
     RenderSettings::of(engine()).fogColor = value;
 }
 
+// The registration reaches the private stored colour through this friend.
 struct CameraBackgroundColorFields {
     static constexpr Color CameraBackgroundColor::*stored =
         &CameraBackgroundColor::_backgroundColor;
