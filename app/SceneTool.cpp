@@ -109,11 +109,20 @@ void run(const std::string& sceneFile, const std::string& objectPath, const std:
                         sceneFile + " is unchanged");
     }
     const std::string text = dumpText(out) + "\n";
+    // Written beside the file and renamed over it, so a failed write never leaves half a scene.
+    const std::string temp = sceneFile + ".writing";
     {
-        std::ofstream file(sceneFile, std::ios::binary | std::ios::trunc);
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
         file << text;
         file.flush();
-        if (!file) throw ToolError("cannot write " + sceneFile);
+        if (!file) {
+            std::remove(temp.c_str());
+            throw ToolError("cannot write " + sceneFile);
+        }
+    }
+    if (std::rename(temp.c_str(), sceneFile.c_str()) != 0) {
+        std::remove(temp.c_str());
+        throw ToolError("cannot write " + sceneFile);
     }
     std::printf("%s: %s on '%s': %+d objects, %+d joints\n", sceneFile.c_str(), command.c_str(),
                 objectPath.c_str(), static_cast<int>(scene->objectCount() - objectsBefore),

@@ -2,6 +2,7 @@
 #include "app/DesktopRunner.h"
 #include "app/HeadlessRunner.h"
 #include "app/RunOptions.h"
+#include "app/SceneTool.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
   vexlorn --headless --seconds 60 --dump out.json
   vexlorn --headless --seed 1 --script play.json --dump out.json --data-dir /tmp/vx
   vexlorn --headless --autoplay --seconds 1800 --data-dir /tmp/vx
-  xvfb-run -a vexlorn --headless --autoplay --seconds 20 --screenshot shot.png --screenshot-at 20)");
+  xvfb-run -a vexlorn --headless --autoplay --seconds 20 --screenshot shot.png --screenshot-at 20
+  vexlorn scene rope.json --object rope/chain --command "Create Chain")");
     cli.add_flag("--headless", o.headless, "Run without a window, on a virtual clock");
     cli.add_option("--data-dir", o.dataDir, "Folder of the preferences store and events.jsonl");
     cli.add_option("--assets", o.assetsDir, "Folder of the game's assets");
@@ -44,6 +46,13 @@ int main(int argc, char** argv) {
     cli.add_option("--ready-delay", o.readyDelay, "Seconds until the publisher SDK is ready")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    std::string sceneFile, objectPath, command;
+    CLI::App* scene = cli.add_subcommand(
+        "scene", "Run an authoring command (\"Create Chain\", \"Create Joints\") on an object of "
+                 "a scene file and write the scene back");
+    scene->add_option("file", sceneFile, "The scene file")->required();
+    scene->add_option("--object", objectPath, "Path of the object in the scene")->required();
+    scene->add_option("--command", command, "The command's name")->required();
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexlorn: %s (see --help)\n", e.what());
         return 2;
     }
+    if (*scene) return vx::app::runSceneTool(sceneFile, objectPath, command, o.assetsDir);
     // Without a display the game still plays: headless, by itself, with progress.
     if (o.headless || !vx::app::hasDisplay()) {
         if (!o.headless && o.scriptPath.empty()) o.autoplay = true;
