@@ -233,4 +233,30 @@ TEST_F(DirectorTest, AMissingTemplateLeavesTheBuildUndone) {
     EXPECT_EQ(main->mode(), 2);
 }
 
+TEST_F(DirectorTest, AMissingChildOrComponentLeavesThatStepUndone) {
+    // No "level_parent" under the world: nothing is built, the flow goes on.
+    destroyImmediate(main->world->find("level_parent")->gameObject());
+    ready();
+    EXPECT_EQ(main->beesParent(), nullptr);
+    GlobalData::setInt("coins", 10);
+    click("buttons/btn_bee");
+    click("buttons/btn_nest");
+    click("buttons/btn_flower");
+    engine->runFrames(5);
+    EXPECT_EQ(main->mode(), 2);
+
+    // A level whose hive lost its component: buying a hole opens nothing and breaks nothing.
+    scene().createObject("level_parent", main->world.get());
+    click("failed/btn_restart");
+    engine->frame();
+    ASSERT_NE(main->nest(), nullptr);
+    destroyImmediate(*main->nest());
+    GlobalData::setInt("coins", 10);
+    click("buttons/btn_nest");
+    EXPECT_EQ(GlobalData::intByKey("hive_level", 0), 3);
+    EXPECT_EQ(GlobalData::intByKey("coins", 0), 7);
+    engine->runFrames(5);
+    EXPECT_EQ(main->mode(), 2);
+}
+
 } // namespace
