@@ -15,7 +15,7 @@ namespace vx::app {
 std::unique_ptr<GameSession> GameSession::start(const RunOptions& o, std::string& error) {
     auto s = std::unique_ptr<GameSession>(new GameSession());
     EngineConfig config;
-    config.randomSeed = o.seed;
+    config.randomSeed = o.randomSeed;
     config.virtualFrameTime = o.frameTime;
     s->engine_ = std::make_unique<Engine>(config);
     Engine& e = *s->engine_;

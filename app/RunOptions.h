@@ -8,7 +8,7 @@ namespace vx::app {
 struct RunOptions {
     bool headless = false;
     std::string dataDir;
-    uint32_t seed = 1;
+    uint32_t randomSeed = 1;
     float frameTime = 1.0f / 60.0f;
     double seconds = 0; // 0 with frames 0: run until the window closes (desktop) or 60 s
     long frames = 0;

@@ -41,9 +41,9 @@ public:
 
     // Runs once, on the first frame or on an earlier call.
     void init();
-    // Seeds the smoothed target point with target's position plus targetOffset (world axes).
+    // Starts the smoothed target point at target's position plus targetOffset (world axes).
     void setCameraTarget(Transform* target);
-    // Seeds the smoothed camera position with point's position plus cameraOffset.
+    // Starts the smoothed camera position at point's position plus cameraOffset.
     void setCameraPoint(Transform* point);
     float getCurrentTargetFOV() const { return _targetFieldOfView; }
     // The applied field of view eases toward it.

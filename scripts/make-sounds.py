@@ -38,9 +38,9 @@ def mix(length, *placed):
     return track
 
 
-def noise_burst(seconds, decay, seed=12345):
+def noise_burst(seconds, decay, start=12345):
     """Deterministic white noise, smoothed a little, decaying fast: the body of a click."""
-    state = seed
+    state = start
     prev = 0.0
     out = []
     for i in range(int(seconds * RATE)):

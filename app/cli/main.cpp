@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", o.headless, "Run without a window, on a virtual clock");
     cli.add_option("--data-dir", o.dataDir, "Folder of the preferences store and events.jsonl");
     cli.add_option("--assets", o.assetsDir, "Folder of the game's assets");
-    cli.add_option("--seed", o.seed, "Seed of the shared random generator")->capture_default_str();
+    cli.add_option("--seed", o.randomSeed, "Seed of the shared random generator")->capture_default_str();
     cli.add_option("--frame-time", o.frameTime, "Seconds per frame of the virtual clock")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();

@@ -4,9 +4,9 @@
 
 namespace vx {
 
-void Random::initState(uint32_t seed) {
-    // Each word from the previous by the Knuth multiplier, so nearby seeds diverge at once.
-    state_.s0 = seed;
+void Random::initState(uint32_t start) {
+    // Each word from the previous by the Knuth multiplier, so nearby start values diverge at once.
+    state_.s0 = start;
     state_.s1 = state_.s0 * 1812433253u + 1u;
     state_.s2 = state_.s1 * 1812433253u + 1u;
     state_.s3 = state_.s2 * 1812433253u + 1u;

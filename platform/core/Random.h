@@ -16,9 +16,9 @@ public:
     };
 
     Random() { initState(0); }
-    explicit Random(uint32_t seed) { initState(seed); }
+    explicit Random(uint32_t start) { initState(start); }
 
-    void initState(uint32_t seed);
+    void initState(uint32_t start);
     State state() const { return state_; }
     void setState(State s) { state_ = s; }
 

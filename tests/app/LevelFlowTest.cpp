@@ -129,7 +129,7 @@ TEST(AutoplayTest, WinsTheFirstLevelTheSameWayOnAnyThreadCount) {
         vx::app::RunOptions o;
         o.quiet = true;
         o.autoplay = true;
-        o.seed = 1;
+        o.randomSeed = 1;
         o.dataDir = dir.string();
         o.assetsDir = std::string(VX_SOURCE_DIR) + "/assets";
         o.seconds = 1600;

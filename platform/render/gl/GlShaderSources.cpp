@@ -142,8 +142,8 @@ void main() {
                texture(uField, vUv - vec2(0.0, uTexel.y)).a;
     vec3 n = normalize(vec3(-dx, -dy, 0.35 * uThreshold));
     float light = 0.75 + 0.35 * max(dot(n, normalize(vec3(-0.4, 0.6, 0.7))), 0.0);
-    float spec = pow(max(dot(n, normalize(vec3(-0.3, 0.5, 1.0))), 0.0), 24.0);
-    fragColor = vec4(min(base * light + vec3(spec * 0.35), vec3(1.0)), edge);
+    float shine = pow(max(dot(n, normalize(vec3(-0.3, 0.5, 1.0))), 0.0), 24.0);
+    fragColor = vec4(min(base * light + vec3(shine * 0.35), vec3(1.0)), edge);
 }
 )";
 
