@@ -88,6 +88,19 @@ Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
     return r;
 }
 
+Matrix4x4 Matrix4x4::mulAffine(const Matrix4x4& o) const {
+    Matrix4x4 r;
+    for (int c = 0; c < 4; ++c) {
+        const float* oc = o.m + c * 4;
+        for (int row = 0; row < 3; ++row)
+            r.m[c * 4 + row] = m[row] * oc[0] + m[4 + row] * oc[1] + m[8 + row] * oc[2];
+        r.m[c * 4 + 3] = c == 3 ? 1.0f : 0.0f;
+    }
+    for (int row = 0; row < 3; ++row)
+        r.m[12 + row] += m[12 + row];
+    return r;
+}
+
 Vector4 Matrix4x4::operator*(Vector4 v) const {
     return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w,
             m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,

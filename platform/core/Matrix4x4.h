@@ -31,6 +31,8 @@ struct Matrix4x4 {
     Vector3 translation() const { return {m[12], m[13], m[14]}; }
 
     Matrix4x4 operator*(const Matrix4x4& o) const;
+    // The product of two affine matrices (bottom rows 0 0 0 1), a quarter cheaper.
+    Matrix4x4 mulAffine(const Matrix4x4& o) const;
     Vector4 operator*(Vector4 v) const;
     // Full projective transform (divides by w).
     Vector3 multiplyPoint(Vector3 p) const;

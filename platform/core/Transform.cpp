@@ -189,7 +189,7 @@ void Transform::recompute() const {
     Vector3 lp = localPosition();
     Matrix4x4 local = Matrix4x4::TRS(lp, localRotation_, localScale_);
     if (parent_) {
-        localToWorld_ = parent_->localToWorldMatrix() * local;
+        localToWorld_ = parent_->localToWorldMatrix().mulAffine(local);
         // A product of unit rotations, recomputed from the local one each time: no drift.
         worldRotation_ = parent_->worldRotation_ * localRotation_;
     } else {

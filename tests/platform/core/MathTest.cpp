@@ -116,3 +116,13 @@ TEST(ColorTest, HsvRoundTrip) {
 }
 
 } // namespace
+
+namespace {
+TEST(MathTest, AffineProductMatchesTheFullOne) {
+    Matrix4x4 a = Matrix4x4::TRS({1, -2, 3}, Quaternion::euler(10, 70, -30), {2, 0.5f, 3});
+    Matrix4x4 b = Matrix4x4::TRS({-4, 5, 0.5f}, Quaternion::euler(-45, 15, 90), {1, 2, 1});
+    Matrix4x4 full = a * b, fast = a.mulAffine(b);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(fast.m[i], full.m[i], 1e-5f) << i;
+}
+} // namespace
