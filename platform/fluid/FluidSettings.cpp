@@ -12,6 +12,7 @@ std::string FluidSettings::validate() const {
     if (!(restDensity > 0) || !finite(restDensity)) return "rest density must be positive";
     if (iterations <= 0) return "iterations must be positive";
     if (substeps <= 0) return "substeps must be positive";
+    if (!(warmStart >= 0 && warmStart <= 0.6f)) return "warm start must be in [0, 0.6]";
     if (!(viscosity >= 0 && viscosity <= 1)) return "viscosity must be in [0, 1]";
     if (!(cohesion >= 0) || !finite(cohesion)) return "cohesion must not be negative";
     if (!(artificialPressure >= 0) || !finite(artificialPressure))

@@ -23,6 +23,12 @@ struct FluidSettings {
     // Density constraint iterations per substep.
     int iterations = 3;
     int substeps = 1;
+    // Share of its last pressure multiplier each particle starts a substep with, 0 .. 0.6.
+    // Deep fluid needs many iterations to hold its rest density, as each one carries pressure
+    // only a kernel radius; carrying it over between substeps makes up some of that (0.5
+    // halves the error at rest), at the cost of one more pass. Higher shares overshoot and
+    // the fluid boils.
+    float warmStart = 0.0f;
     // XSPH velocity smoothing, 0 (none) .. 1 (neighbourhood average).
     float viscosity = 0.02f;
     // Surface-tension-like attraction between neighbours, in m/s^2 at full strength.

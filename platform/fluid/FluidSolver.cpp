@@ -325,12 +325,15 @@ void FluidSolver::substep(float dt, float t0, float t1, bool last) {
     }
     prepareChunkColliders();
     if (twoD_) {
+        // Warm start: the first pass moves the particles by the carried multipliers.
+        if (warm_ > 0) correctionPass<2>(false, dt);
         for (int it = 0; it < settings_.iterations; ++it) {
             densityPass<2>(false);
             correctionPass<2>(it == settings_.iterations - 1, dt);
         }
         velocityPass<2>(dt, last);
     } else {
+        if (warm_ > 0) correctionPass<3>(false, dt);
         for (int it = 0; it < settings_.iterations; ++it) {
             densityPass<3>(false);
             correctionPass<3>(it == settings_.iterations - 1, dt);
@@ -345,6 +348,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     if (n == 0) return;
     const int dims = twoD_ ? 2 : 3;
     const float invH = 1.0f / h_;
+    warm_ = predict ? settings_.warmStart : 0.0f;
     const Vector3 g = settings_.gravity;
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
     const float vmax2 = vmax * vmax;
@@ -424,7 +428,11 @@ void FluidSolver::buildGrid(float dt, bool predict) {
                 x_[d][k] = x[d];
                 v_[d][k] = v[d];
             }
-            lambda_[k] = 0.0f;
+            // The multiplier a particle ended its last substep with rides in the fourth
+            // component of its velocity.
+            float warm = warm_ * velocities_[i].w;
+            lambda_[k] = warm;
+            dLambda_[k] = warm;
         }
     });
     // The masked lanes past the end multiply finite values only.

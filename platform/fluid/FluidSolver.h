@@ -65,8 +65,9 @@ public:
     }
     int activeCount() const { return activeCount_; }
     int capacity() const { return static_cast<int>(positions_.size()); }
-    // By solver index; the fourth component is unused. Written values are used by the next
-    // step (a moved particle keeps its velocity).
+    // By solver index; the fourth component is unused, except that with a warm start the
+    // velocity's carries the particle's pressure multiplier (writing 0 there clears it).
+    // Written values are used by the next step (a moved particle keeps its velocity).
     std::span<Vector4> positions() { return positions_; }
     std::span<const Vector4> positions() const { return positions_; }
     std::span<Vector4> startPositions() { return startPositions_; }
@@ -129,6 +130,8 @@ private:
     float h_ = 0, h2_ = 0, poly_ = 0, spiky_ = 0, invRest_ = 0, lambdaScale_ = 0;
     float epsilon_ = 0, invWq_ = 0, invNeighbours_ = 0;
     float lastDt_ = 0;
+    // Share of the carried multipliers the current substep starts from.
+    float warm_ = 0;
 
     // By solver index.
     FluidBuffer<Vector4> positions_, startPositions_, velocities_;

@@ -215,6 +215,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
     const float retain = std::max(0.0f, 1.0f - settings_.damping * dt);
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
     const int runs = grid_.runsPerCell();
+    const bool warm = warm_ > 0;
     const F vh2 = splat(h2_), tiny = splat(1e-20f), vInvH = splat(1.0f / h_);
     if (last) chunkContacts_.resize(grid_.chunkCount());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
@@ -281,7 +282,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
                     Vector3 x{px[kp], py[kp], D == 3 ? pz[kp] : 0.0f};
                     gatherContacts(chunk, kp, x, v, Vector3(u.x, u.y, u.z), dt, last);
                     positions_[i] = Vector4(x, 0);
-                    velocities_[i] = Vector4(v, 0);
+                    velocities_[i] = Vector4(v, warm ? lambda_[kp] : 0.0f);
                 }
             });
         }

@@ -82,14 +82,16 @@ TEST_P(FluidBadSettings, RefusedWithOneLogLineAndPreviousSettingsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fluid, FluidBadSettings,
-    ::testing::Values(BadSettings{"ZeroSpacing", [](FluidSettings& s) { s.spacing = 0; }},
-                      BadSettings{"NegativeSpacing", [](FluidSettings& s) { s.spacing = -0.1f; }},
-                      BadSettings{"NanSpacing", [](FluidSettings& s) { s.spacing = NAN; }},
-                      BadSettings{"ZeroIterations", [](FluidSettings& s) { s.iterations = 0; }},
-                      BadSettings{"NegativeIterations",
-                                  [](FluidSettings& s) { s.iterations = -3; }},
-                      BadSettings{"ZeroSubsteps", [](FluidSettings& s) { s.substeps = 0; }},
-                      BadSettings{"ZeroCapacity", [](FluidSettings& s) { s.capacity = 0; }}),
+    ::testing::Values(
+        BadSettings{"ZeroSpacing", [](FluidSettings& s) { s.spacing = 0; }},
+        BadSettings{"NegativeSpacing", [](FluidSettings& s) { s.spacing = -0.1f; }},
+        BadSettings{"NanSpacing", [](FluidSettings& s) { s.spacing = NAN; }},
+        BadSettings{"ZeroIterations", [](FluidSettings& s) { s.iterations = 0; }},
+        BadSettings{"NegativeIterations", [](FluidSettings& s) { s.iterations = -3; }},
+        BadSettings{"ZeroSubsteps", [](FluidSettings& s) { s.substeps = 0; }},
+        BadSettings{"ZeroCapacity", [](FluidSettings& s) { s.capacity = 0; }},
+        BadSettings{"WarmStartThatBoils", [](FluidSettings& s) { s.warmStart = 0.9f; }},
+        BadSettings{"NegativeWarmStart", [](FluidSettings& s) { s.warmStart = -0.1f; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FluidParticles, BadTimeStepIsRefusedWithOneLogLine) {

@@ -13,27 +13,30 @@ using fluid_test::DamBreak;
 
 namespace {
 
-// Accuracy settings: enough substeps and iterations for the rest-density bound.
-FluidSettings accurate(FluidDimension dimension, int capacity) {
-    FluidSettings s;
-    s.dimension = dimension;
-    s.capacity = capacity;
-    s.substeps = 4;
-    s.iterations = 6;
-    return s;
-}
-
 struct SettleCase {
     const char* name;
     FluidDimension dimension;
     int columns, rows, layers;
+    // Enough substeps and iterations for the rest-density bound.
+    int substeps = 4, iterations = 6;
+    float warmStart = 0;
 };
+
+FluidSettings accurate(const SettleCase& c) {
+    FluidSettings s;
+    s.dimension = c.dimension;
+    s.capacity = c.columns * c.rows * c.layers;
+    s.substeps = c.substeps;
+    s.iterations = c.iterations;
+    s.warmStart = c.warmStart;
+    return s;
+}
 
 class DamBreakSettles : public ::testing::TestWithParam<SettleCase> {};
 
 TEST_P(DamBreakSettles, StaysInTheBoxAndReachesRestDensity) {
     const SettleCase& c = GetParam();
-    FluidSolver solver(accurate(c.dimension, c.columns * c.rows * c.layers));
+    FluidSolver solver(accurate(c));
     DamBreak scene = DamBreak::make(solver, c.columns, c.rows, c.layers);
     for (int frame = 0; frame < 600; ++frame) {
         ASSERT_TRUE(solver.step(1.0f / 60.0f));
@@ -54,10 +57,14 @@ TEST_P(DamBreakSettles, StaysInTheBoxAndReachesRestDensity) {
     EXPECT_NEAR(height, rest, 0.2f * rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fluid, DamBreakSettles,
-                         ::testing::Values(SettleCase{"2D", FluidDimension::Two, 20, 20, 1},
-                                           SettleCase{"3D", FluidDimension::Three, 8, 8, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fluid, DamBreakSettles,
+    ::testing::Values(SettleCase{"2D", FluidDimension::Two, 20, 20, 1},
+                      SettleCase{"3D", FluidDimension::Three, 8, 8, 8},
+                      // Carried multipliers: a third fewer iterations.
+                      SettleCase{"2DWarmStart", FluidDimension::Two, 20, 20, 1, 3, 4, 0.5f},
+                      SettleCase{"3DWarmStart", FluidDimension::Three, 8, 8, 8, 3, 4, 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RestCase {
     const char* name;
@@ -194,11 +201,14 @@ TEST(FluidSolver, PenetratingContactHasNegativeDistance) {
     EXPECT_GT(solver.positions()[p].y, s.radius - 1e-3f);
 }
 
-TEST(FluidSolver, SameResultsForAnyThreadCount) {
+class SameResultsForAnyThreadCount : public ::testing::TestWithParam<float> {};
+
+TEST_P(SameResultsForAnyThreadCount, AfterSixHundredSteps) {
     auto run = [](int threads) {
         FluidSettings s;
         s.capacity = 1600;
         s.threadCount = threads;
+        s.warmStart = GetParam();
         FluidSolver solver(s);
         DamBreak::make(solver, 40, 40);
         for (int frame = 0; frame < 600; ++frame)
@@ -214,5 +224,10 @@ TEST(FluidSolver, SameResultsForAnyThreadCount) {
             << "threads " << threads;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fluid, SameResultsForAnyThreadCount, ::testing::Values(0.0f, 0.5f),
+                         [](const auto& info) {
+                             return std::string(info.param > 0 ? "WarmStart" : "ColdStart");
+                         });
 
 } // namespace
