@@ -125,8 +125,23 @@ void Bee::updateForward() {
 void Bee::onUpdate() {
     updatePosition();
     updateForward();
-    if (Transform* ui = _ui.get(); ui && ui->gameObject().activeSelf())
-        if (Camera* cam = Camera::main()) ui->lookAt(cam->transform().position());
+    if (Transform* ui = _ui.get(); ui && ui->gameObject().activeSelf()) {
+        if (Camera* cam = Camera::main()) {
+            // Neither end moved and the bee did not turn: the bubble still faces the camera.
+            Vector3 from = ui->position(), to = cam->transform().position();
+            Quaternion turn = transform().rotation();
+            auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+            if (!_bubbleFaced || !same(from, _bubbleFrom) || !same(to, _bubbleTo) ||
+                turn.x != _bubbleTurn.x || turn.y != _bubbleTurn.y || turn.z != _bubbleTurn.z ||
+                turn.w != _bubbleTurn.w) {
+                ui->lookAt(to);
+                _bubbleFrom = from;
+                _bubbleTo = to;
+                _bubbleTurn = turn;
+                _bubbleFaced = true;
+            }
+        }
+    }
 
     if (_waitTime > 0) {
         _waitTime = std::max(0.0f, _waitTime - engine().time().deltaTime());

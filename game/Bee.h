@@ -59,6 +59,11 @@ private:
     Ref<Transform> _uihive;
     bool _initialized = false;
     Vector3 _prevPosition;
+    // Where the bubble last turned from and to.
+    Vector3 _bubbleFrom;
+    Vector3 _bubbleTo;
+    Quaternion _bubbleTurn;
+    bool _bubbleFaced = false;
 };
 
 } // namespace vx

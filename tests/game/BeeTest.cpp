@@ -2,6 +2,7 @@
 
 #include "game/Bee.h"
 #include "game/Config.h"
+#include "platform/render/Camera.h"
 
 using namespace vx;
 
@@ -96,6 +97,30 @@ TEST_F(BeeTest, ClaimsAreSetAndReleasedByTheBee) {
     destroyImmediate(h.gameObject());
     bee.setHole(nullptr); // the hole is gone: only the bee's own claim is cleared
     EXPECT_EQ(bee.hole(), nullptr);
+}
+
+TEST_F(BeeTest, TheBubbleKeepsFacingTheCameraWhileTheBeeTurns) {
+    GameObject& cam = make("cam");
+    cam.setTag("MainCamera");
+    cam.addComponent<Camera>();
+    cam.transform().setPosition({0, 3, -10});
+    Bee& bee = makeBee();
+    bee.updateBubble("hive");
+    bee.transform().setPosition({2, 2, 0});
+    bee.MoveToPosition({2, 2, 0}, Vector3::zero(), nullptr, 0);
+    Transform* ui = bee.transform().find("ui");
+    auto facing = [&] {
+        Vector3 want = (cam.transform().position() - ui->position()).normalized();
+        return Vector3::dot(ui->forward(), want);
+    };
+    engine->frame();
+    EXPECT_GT(facing(), 0.9999f);
+    bee.transform().setEulerAngles({0, 120, 0});
+    engine->frame();
+    EXPECT_GT(facing(), 0.9999f);
+    cam.transform().setPosition({-6, 1, -4});
+    engine->frame();
+    EXPECT_GT(facing(), 0.9999f);
 }
 
 } // namespace
