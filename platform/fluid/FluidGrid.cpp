@@ -11,7 +11,6 @@ constexpr int MaxDigitBits = 11;
 // Fixed block size: how work is split never depends on the thread count. Small enough that a
 // 64k fluid still gives every one of 8 threads two blocks.
 constexpr int SortBlock = 4096;
-constexpr int CellBlock = 1024;
 } // namespace
 
 void FluidGrid::reserve(int capacity) {
@@ -21,8 +20,7 @@ void FluidGrid::reserve(int capacity) {
 
 size_t FluidGrid::memoryBytes() const {
     return tmpKeys_.capacity() * 4 + tmpValues_.capacity() * 4 + histograms_.capacity() * 4 +
-           blockCells_.capacity() * 4 + cellStart_.capacity() * 4 + runBounds_.capacity() * 4 +
-           chunkCells_.capacity() * 4;
+           blockCells_.capacity() * 4 + cellStart_.capacity() * 4 + chunkCells_.capacity() * 4;
 }
 
 void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, FluidThreadPool& pool) {
@@ -76,8 +74,10 @@ void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, FluidThre
 }
 
 void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strideY,
-                      uint32_t strideZ, FluidThreadPool& pool) {
+                      uint32_t strideZ, int reachX, FluidThreadPool& pool) {
     runs_ = dimension == 2 ? 3 : 9;
+    keys_ = keys;
+    reachX_ = reachX;
     int blocks = (n + SortBlock - 1) / SortBlock;
     blockCells_.assign(static_cast<size_t>(blocks) + 1, 0);
     pool.run(blocks, [&](int b) {
@@ -90,69 +90,24 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
     for (int b = 0; b < blocks; ++b)
         blockCells_[b + 1] += blockCells_[b];
     cellCount_ = blockCells_[blocks];
-    if (cellStart_.size() < static_cast<size_t>(cellCount_) + 1) {
+    if (cellStart_.size() < static_cast<size_t>(cellCount_) + 1)
         cellStart_.resize(cellCount_ + cellCount_ / 4 + 1);
-        runBounds_.resize(cellStart_.size() * runs_ * 2);
-    }
-    if (runBounds_.size() < cellStart_.size() * runs_ * 2)
-        runBounds_.resize(cellStart_.size() * runs_ * 2);
     pool.run(blocks, [&](int b) {
         int end = std::min(n, (b + 1) * SortBlock);
         int c = blockCells_[b];
         for (int k = b * SortBlock; k < end; ++k)
-            if (k == 0 || keys[k] != keys[k - 1]) {
-                cellStart_[c] = k;
-                ++c;
-            }
+            if (k == 0 || keys[k] != keys[k - 1]) cellStart_[c++] = k;
     });
     cellStart_[cellCount_] = n;
 
-    // Row offsets around a cell; the border padding keeps key - 1 and key + 1 off other rows.
-    int64_t offsets[9];
+    // Row offsets around a cell; the border padding keeps the runs off other rows.
     int rows = 0;
     for (int dz = (dimension == 3 ? -1 : 0); dz <= (dimension == 3 ? 1 : 0); ++dz)
         for (int dy = -1; dy <= 1; ++dy)
-            offsets[rows++] =
+            rowOffsets_[rows++] =
                 static_cast<int64_t>(dy) * strideY + static_cast<int64_t>(dz) * strideZ;
 
-    int cellBlocks = (cellCount_ + CellBlock - 1) / CellBlock;
     const int32_t* cs = cellStart_.data();
-    int cells = cellCount_;
-    // A cell's key is the key of its first particle.
-    auto keyOf = [&](int c) { return static_cast<int64_t>(keys[cs[c]]); };
-    pool.run(cellBlocks, [&](int b) {
-        int begin = b * CellBlock;
-        int end = std::min(cells, begin + CellBlock);
-        for (int r = 0; r < rows; ++r) {
-            // Both bounds only move forward as the cell key grows: one search, then a walk.
-            int64_t first = keyOf(begin) + offsets[r] - 1;
-            int lo = 0, count = cells;
-            while (count > 0) {
-                int half = count / 2;
-                if (keyOf(lo + half) < first) {
-                    lo += half + 1;
-                    count -= half + 1;
-                } else {
-                    count = half;
-                }
-            }
-            int hi = lo;
-            for (int c = begin; c < end; ++c) {
-                int64_t base = keyOf(c) + offsets[r];
-                int64_t loKey = base - 1;
-                int64_t hiKey = base + 1;
-                while (lo < cells && keyOf(lo) < loKey)
-                    ++lo;
-                if (hi < lo) hi = lo;
-                while (hi < cells && keyOf(hi) <= hiKey)
-                    ++hi;
-                int32_t* out = &runBounds_[(static_cast<size_t>(c) * runs_ + r) * 2];
-                out[0] = cs[lo];
-                out[1] = cs[hi];
-            }
-        }
-    });
-
     chunkCells_.clear();
     chunkCells_.push_back(0);
     int acc = 0;
@@ -164,6 +119,20 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
         }
     }
     if (chunkCells_.back() != cellCount_) chunkCells_.push_back(cellCount_);
+}
+
+int FluidGrid::firstCellFrom(int64_t key) const {
+    int lo = 0, count = cellCount_;
+    while (count > 0) {
+        int half = count / 2;
+        if (cellKey(lo + half) < key) {
+            lo += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return lo;
 }
 
 } // namespace vx

@@ -347,7 +347,10 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     int n = n_;
     if (n == 0) return;
     const int dims = twoD_ ? 2 : 3;
-    const float invH = 1.0f / h_;
+    // Cells as wide as the kernel radius. Half as wide would cut the candidates by a tenth,
+    // but with two or three particles a cell the per-cell work ate the gain.
+    const float invCell[3] = {1.0f / h_, 1.0f / h_, 1.0f / h_};
+    const int64_t reach[3] = {1, 1, 1};
     warm_ = predict ? settings_.warmStart : 0.0f;
     const Vector3 g = settings_.gravity;
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
@@ -375,7 +378,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             Vector3 x, v;
             predicted(order_[k], x, v);
             for (int d = 0; d < dims; ++d) {
-                int c = cellOf(x[d], invH);
+                int c = cellOf(x[d], invCell[d]);
                 lo[d] = std::min(lo[d], c);
                 hi[d] = std::max(hi[d], c);
             }
@@ -399,7 +402,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             mn = mid - limit / 2;
         }
         lo[d] = mn;
-        width[d] = std::min<int64_t>(mx - mn + 1, limit) + 2;
+        width[d] = std::min<int64_t>(mx - mn + 1, limit) + 2 * reach[d];
     }
     const int64_t wx = width[0], wy = width[1], wz = width[2];
     uint64_t total = static_cast<uint64_t>(wx * wy * wz);
@@ -413,7 +416,9 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             predicted(order_[k], x, v);
             int64_t c[3] = {0, 0, 0};
             for (int d = 0; d < dims; ++d)
-                c[d] = std::clamp<int64_t>(cellOf(x[d], invH) - lo[d], 0, width[d] - 3) + 1;
+                c[d] = std::clamp<int64_t>(cellOf(x[d], invCell[d]) - lo[d], 0,
+                                           width[d] - 2 * reach[d] - 1) +
+                       reach[d];
             keys_[k] = static_cast<uint32_t>((c[2] * wy + c[1]) * wx + c[0]);
         }
     });
@@ -442,7 +447,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     for (int k = n; k < n + fluid_simd::Lanes; ++k)
         dLambda_[k] = 0.0f;
     grid_.build(keys_.data(), n, dims, static_cast<uint32_t>(wx), static_cast<uint32_t>(wx * wy),
-                *pool_);
+                static_cast<int>(reach[0]), *pool_);
 }
 
 FluidDensityStats FluidSolver::measureDensity() {

@@ -51,8 +51,7 @@ template <int D> void FluidSolver::densityPass(bool measure) {
     const int runs = grid_.runsPerCell();
     const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f);
     pool_->run(grid_.chunkCount(), [&](int chunk) {
-        for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
-            const int32_t* run = grid_.runs(c);
+        grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
                 F hx[P], hy[P], hz[P], sw[P], gx[P], gy[P], gz[P], g2[P];
                 for (int p = 0; p < P; ++p) {
@@ -102,7 +101,7 @@ template <int D> void FluidSolver::densityPass(bool measure) {
                     lam[k + p] = l;
                 }
             });
-        }
+        });
     });
 }
 
@@ -133,8 +132,7 @@ template <int D> void FluidSolver::correctionPass(bool last, float dt) {
     // In units of the accumulated sum: the pair term is divided back by -gradScale below.
     const F vPush = splat(pushK / gradScale);
     pool_->run(grid_.chunkCount(), [&](int chunk) {
-        for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
-            const int32_t* run = grid_.runs(c);
+        grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
                 F hx[P], hy[P], hz[P], ci[P], sx[P], sy[P], sz[P];
                 for (int p = 0; p < P; ++p) {
@@ -197,7 +195,7 @@ template <int D> void FluidSolver::correctionPass(bool last, float dt) {
                     }
                 }
             });
-        }
+        });
     });
     for (int d = 0; d < D; ++d)
         std::swap(x_[d], xNext_[d]);
@@ -220,8 +218,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
     if (last) chunkContacts_.resize(grid_.chunkCount());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
         if (last) chunkContacts_[chunk].clear();
-        for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
-            const int32_t* run = grid_.runs(c);
+        grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
                 F hx[P], hy[P], hz[P], hu[P], hv[P], hw[P];
                 F ax[P], ay[P], az[P], gx[P], gy[P], gz[P];
@@ -285,7 +282,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
                     velocities_[i] = Vector4(v, warm ? lambda_[kp] : 0.0f);
                 }
             });
-        }
+        });
     });
     if (last)
         for (const auto& list : chunkContacts_)
