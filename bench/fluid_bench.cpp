@@ -16,8 +16,8 @@ constexpr float Frame = 1.0f / 60.0f;
 // A square-ish block of about `particles` particles; frames after a warm-up of `warmup`
 // frames. The cost per frame follows the flow (collapse, splash, rest), so every case times
 // the same fixed window of frames.
-void damBreak(benchmark::State& state, FluidDimension dimension, int warmup = 30,
-              int substeps = 1) {
+void damBreak(benchmark::State& state, FluidDimension dimension, int warmup = 30, int substeps = 1,
+              float warmStart = 0) {
     const int particles = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
     const int iterations = static_cast<int>(state.range(2));
@@ -26,6 +26,7 @@ void damBreak(benchmark::State& state, FluidDimension dimension, int warmup = 30
     s.threadCount = threads;
     s.iterations = iterations;
     s.substeps = substeps;
+    s.warmStart = warmStart;
     int columns, rows, layers = 1;
     if (dimension == FluidDimension::Two) {
         columns = static_cast<int>(std::lround(std::sqrt(double(particles))));
@@ -58,9 +59,11 @@ void BM_DamBreak3D(benchmark::State& state) {
     damBreak(state, FluidDimension::Three);
 }
 // After 20 s the column is at rest: the density error then is the solver's accuracy, and the
-// cost is that of a resting fluid. Arguments: particles, threads, iterations, substeps.
+// cost is that of a resting fluid. Arguments: particles, threads, iterations, substeps and
+// the warm start in percent.
 void BM_Settled2D(benchmark::State& state) {
-    damBreak(state, FluidDimension::Two, 1200, static_cast<int>(state.range(3)));
+    damBreak(state, FluidDimension::Two, 1200, static_cast<int>(state.range(3)),
+             static_cast<float>(state.range(4)) / 100.0f);
 }
 
 // The peer's case: 16k and 64k particles, 3 iterations, one thread.
@@ -95,10 +98,16 @@ BENCHMARK(BM_DamBreak3D)
     ->UseRealTime();
 
 BENCHMARK(BM_Settled2D)
-    ->Args({1600, 0, 3, 1})
-    ->Args({1600, 0, 6, 4})
-    ->Args({16000, 0, 3, 1})
-    ->Args({16000, 0, 6, 4})
+    ->Args({400, 1, 3, 1, 0})
+    ->Args({400, 1, 6, 4, 0})
+    ->Args({400, 1, 4, 3, 50})
+    ->Args({1600, 0, 3, 1, 0})
+    ->Args({1600, 0, 6, 4, 0})
+    ->Args({1600, 0, 4, 4, 50})
+    ->Args({16000, 0, 3, 1, 0})
+    ->Args({16000, 0, 3, 1, 50})
+    ->Args({16000, 0, 6, 4, 0})
+    ->Args({16000, 0, 6, 4, 50})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60)
     ->UseRealTime();

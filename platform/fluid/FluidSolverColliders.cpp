@@ -28,10 +28,11 @@ void expand(Vector3& lo, Vector3& hi, Vector3 p) {
     }
 }
 
-bool outside(Vector3 a, Vector3 b, Vector3 lo, Vector3 hi) {
-    for (int d = 0; d < 3; ++d)
-        if (std::max(a[d], b[d]) < lo[d] || std::min(a[d], b[d]) > hi[d]) return true;
-    return false;
+// Whether the box spanned by a and b misses [lo, hi]. Inlined: it runs for every particle
+// near a collider in every pass.
+inline bool outside(Vector3 a, Vector3 b, Vector3 lo, Vector3 hi) {
+    return std::max(a.x, b.x) < lo.x || std::min(a.x, b.x) > hi.x || std::max(a.y, b.y) < lo.y ||
+           std::min(a.y, b.y) > hi.y || std::max(a.z, b.z) < lo.z || std::min(a.z, b.z) > hi.z;
 }
 
 // Reduces the tangential part of the motion by friction * depth (Coulomb at position level).
@@ -169,8 +170,13 @@ void FluidSolver::collide(int chunk, Vector3 a, Vector3& b, float) {
     if (count == 0) return;
     const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
     const float r = settings_.radius;
+    const Vector3 slack(settings_.spacing, settings_.spacing, settings_.spacing);
     for (int i = 0; i < count; ++i) {
         const Collider& c = colliders_[list[i]];
+        // Most particles of a chunk are far from its colliders: the swept world bounds reject
+        // them before any transform. The slack covers a turning collider's corners, which
+        // bulge out of the bounds of its two poses.
+        if (outside(a, b, c.worldLo - slack, c.worldHi + slack)) continue;
         Vector3 la = applyTransposed(c.ra, a - c.ta);
         Vector3 lb = applyTransposed(c.rb, b - c.tb);
         if (outside(la, lb, c.localLo, c.localHi)) continue;
