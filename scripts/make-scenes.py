@@ -245,6 +245,44 @@ write("prefabs/seal_text", dict(ui("seal_text", rect(size=(520, 120)), component
 ]), type="prefab"))
 
 
+# ---- dialogs and reward flyers ---------------------------------------------------------------
+
+def ui_kit_templates():
+    """The dialog templates (stretched over the canvas, a dimmed backdrop that takes the clicks
+    meant for what lies under it) and the coin that reward bursts fly."""
+    def dialog_button(name, x, y, label, colour):
+        return ui(name, rect(pos=(x, y), size=(320, 120)), components=[image(colour), {"type": "Button"}],
+                  children=[ui("title", rect((0, 0), (1, 1), size=(0, 0)), components=[text(label, 46, style="Bold")])])
+
+    def dialog(name, with_edit):
+        kids = [
+            ui("panel", rect(size=(880, 660)), components=[image("#FAF3E0")]),
+            ui("title", rect(pos=(0, 240), size=(800, 100)), components=[text("Title", 62, "#3B2A10", style="Bold")]),
+            ui("message", rect(pos=(0, 90 if with_edit else 50), size=(780, 160 if with_edit else 220)),
+               components=[text("Message", 42, "#3B2A10")]),
+        ]
+        if with_edit:
+            kids.append(ui("edit", rect(pos=(0, -60), size=(700, 100)), components=[
+                image("#FFFFFF"), {"type": "InputField", "textComponent": {"ref": "edit/text", "component": "Text"}}],
+                children=[ui("text", rect((0, 0), (1, 1), size=(-30, 0)), components=[text("", 42, "#222222", "MiddleLeft")])]))
+        kids += [dialog_button("btn_ok", -200, -220, "OK", "#43A047"),
+                 dialog_button("btn_cancel", 200, -220, "Cancel", "#78909C")]
+        return dict(ui(name, rect((0, 0), (1, 1), size=(0, 0)), components=[image("#00000099")], children=kids),
+                    type="prefab")
+
+    write("prefabs/dialog", dialog("dialog", False))
+    write("prefabs/input_dialog", dialog("input_dialog", True))
+    # World-space move (the burst's ends are world positions); it shrinks as it flies.
+    write("prefabs/coin", dict(ui("coin", rect(size=(72, 72)), components=[
+        image("#FFC107", False),
+        {"type": "Actions", "kind": "MoveTo", "duration": 0.8, "isWorldPositon": True},
+        {"type": "Actions", "kind": "ScaleTo", "scaleFrom": [1, 1, 1], "scaleTo": [0.6, 0.6, 0.6], "duration": 0.8},
+    ]), type="prefab"))
+
+
+ui_kit_templates()
+
+
 # ---- the game scene --------------------------------------------------------------------------
 
 MAIN = "Canvas/main"

@@ -157,6 +157,18 @@ public:
     static void vibrate(int type);
 
     // ---- reward fly effects ----
+    // Coins from "prefabs/coin" under the canvas fly from one world position to another, 0.05 s
+    // apart, the last one made first, each bent sideways by at most offsetScale at mid-flight;
+    // each goes on arrival, then callback gets its index. Nothing for an amount of 0 or less.
+    static void coinsFlyToPosition(int amount, Vector3 from, Vector3 to,
+                                   std::function<void(int)> callback = {}, float scale = 1,
+                                   float offsetScale = 1);
+    // One copy of itemTemplate (its first Actions a MoveTo in canvas coordinates) flies from
+    // one canvas point to another in 0.6 s and goes; cb then gets the finished tween.
+    static void flyRubyTo(const GameObject* itemTemplate, Vector3 from, Vector3 to,
+                          std::function<void(Actions&)> cb = {});
+    // Ten copies fly from random points of rect to targetPos, 0.1 s apart, 0.5 s each.
+    static void showRandomEffect(const GameObject* itemTemplate, Rect rect, Vector3 targetPos);
 
     // ---- pointer and hierarchy ----
     // A UI element with raycast target on lies under the current pointer.
