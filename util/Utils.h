@@ -14,6 +14,7 @@
 //   components, queries, diagnostics  util/UtilsComponents.cpp
 // Each share declares its members in its own section below; add to your section only.
 
+#include "platform/android/AndroidBridge.h"
 #include "platform/core/Color.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Geometry.h"
@@ -21,15 +22,20 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Vector.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vx {
 
 class Actions;
+class Animator;
 class Collider;
 struct RaycastHit;
 class Transform;
@@ -223,7 +229,86 @@ private:
 
 public:
     // ---- random, time, file, platform ----
+    // A shuffle pass swaps each position, first to last, with one drawn uniformly from the whole
+    // list: one draw per element from the current engine's shared generator, in that order, so
+    // seeding the generator repeats every result below. Its orders are not all equally likely.
+    // Without a current engine the shuffles throw std::logic_error.
+    // 0 .. count - 1 after six passes (6 x count draws); empty for count <= 0.
+    static std::vector<int> RandomIndexArray(int count);
+    // loop copies of array one after another, each shuffled by one pass of its own.
+    template <class T> static std::vector<T> randomList(const std::vector<T>& array, int loop = 1) {
+        std::vector<T> result;
+        for (int i = 0; i < loop; ++i) {
+            std::vector<T> copy(array);
+            shufflePass(copy);
+            result.insert(result.end(), copy.begin(), copy.end());
+        }
+        return result;
+    }
+    // One copy of array shuffled by loop passes; loop <= 0 keeps the input order.
+    template <class T>
+    static std::vector<T> randomArray(const std::vector<T>& array, int loop = 1) {
+        std::vector<T> copy(array);
+        for (int i = 0; i < loop; ++i)
+            shufflePass(copy);
+        return copy;
+    }
+    template <class T, size_t N>
+    static std::vector<T> randomArray(const std::array<T, N>& array, int loop = 1) {
+        return randomArray(std::vector<T>(array.begin(), array.end()), loop);
+    }
+    template <class T> static std::vector<T> copyList(const std::vector<T>& array) { return array; }
+    // Ascending by comparison: a "less" returning bool, or a three-way one returning a number
+    // (negative when a comes first). The order of equal elements is not defined.
+    template <class T, class Comparison>
+    static std::vector<T> sortList(const std::vector<T>& array, Comparison comparison) {
+        std::vector<T> sorted(array);
+        using R = std::invoke_result_t<Comparison&, const T&, const T&>;
+        if constexpr (std::is_same_v<R, bool>)
+            std::sort(sorted.begin(), sorted.end(), comparison);
+        else
+            std::sort(sorted.begin(), sorted.end(),
+                      [&](const T& a, const T& b) { return comparison(a, b) < 0; });
+        return sorted;
+    }
+    // Seconds (or milliseconds) since 1970-01-01 00:00:00 UTC, rounded to nearest, halves to even.
+    static int64_t GetTimeStamp(bool use_seconds = true);
+    // Always the empty text.
+    static std::string findNameFromUrl(std::string_view url);
+    // After the last ".", wherever it is (a dot in a folder name counts); empty without one.
+    static std::string findExtNameFromUrl(std::string_view url);
+    // Before the last "/", else before the last backslash, else path itself.
+    static std::string backDir(std::string_view path);
+    // backDir of the application data path (the asset root on the desktop) + "/Documents", then
+    // "/doc_" + doc_id unless doc_id is -1.
+    static std::string documentFilePath(int doc_id = -1);
+    // Bytes of the regular file at filename; 0 when there is none (missing, a folder).
+    static int64_t getFileSize(const std::string& filename);
+    // Seconds of the controller's first clip named exactly stateName; 0 when anything is missing.
+    static float getAnimationClipLength(const Animator* animator, std::string_view stateName);
+    // Layer 0's state length x (normalized time mod 1), the sign of the normalized time kept.
+    static float getCurrentAnimationTime(const Animator* animator);
+    // Calls name with args on the current Android activity, ignoring any result; nothing
+    // happens without one (always so on the desktop).
+    static void callMainActivityJavaFunction(std::string_view name,
+                                             const std::vector<AndroidBridge::Value>& args);
+    // The installed package's version code; 0 when there is no package (the desktop).
+    static int GetAppVersionCode();
 
+private:
+    template <class T> static void shufflePass(std::vector<T>& list) {
+        Random& random = sharedRandom();
+        const int n = static_cast<int>(list.size());
+        for (int i = 0; i < n; ++i)
+            std::swap(list[i], list[random.range(0, n)]);
+    }
+    static Random& sharedRandom();
+    // "min-max" holding the version code; false for other text and without a package.
+    static bool isIncludeVersion(std::string_view str);
+    // The player class, opened on the first activity call.
+    static inline AndroidBridge::ClassHandle s_class;
+
+public:
     // ---- canvas and screen ----
     // The active object "Canvas"'s canvas, looked up again only once the cached one is gone.
     static Canvas* getCanvas();
