@@ -1,6 +1,7 @@
 #include "Finger.h"
 #include "UiKitFixture.h"
 
+#include "platform/assets/Instantiate.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -141,9 +142,20 @@ TEST_F(TabControllerTest, OnlyExactlyTwoPicturesSwitchTheTabPictures) {
     }
 }
 
-TEST_F(TabControllerTest, DefaultColoursAreWhiteAndDarkBlue) {
+TEST_F(TabControllerTest, ColoursDefaultToWhiteAndDarkBlueAndTheSceneFieldsCopy) {
     EXPECT_TRUE(tabs->normal_color == Color(1, 1, 1, 1));
     EXPECT_TRUE(tabs->selected_color == Color(31 / 255.0f, 51 / 255.0f, 75 / 255.0f, 1));
+    tabs->normal_color = Color::green();
+    tabs->selected_color = Color::blue();
+    tabs->tab_sprites = {Ref<Sprite>(&normal), Ref<Sprite>(&selected)};
+    GameObject* copy = instantiate(*bar);
+    ASSERT_NE(copy, nullptr);
+    auto* c = copy->getComponent<TabController>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->normal_color == Color::green());
+    EXPECT_TRUE(c->selected_color == Color::blue());
+    ASSERT_EQ(c->tab_sprites.size(), 2u);
+    EXPECT_EQ(c->tab_sprites[1].get(), &selected);
 }
 
 TEST_F(TabControllerTest, ATabWithoutAButtonEndsTheBar) {

@@ -1,5 +1,6 @@
 #include "UiKitFixture.h"
 
+#include "platform/assets/Instantiate.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ScrollRect.h"
@@ -108,6 +109,11 @@ TEST_F(TableViewTest, UsesTheScrollViewSetInTheSceneElseItsOwn) {
     pointed.init();
     EXPECT_EQ(table->scrollView(), scroll);
     EXPECT_EQ(pointed.scrollView(), &otherScroll);
+    // A copy of a list whose field points at its own scroll view points at the copy's.
+    table->_scrollview = scroll;
+    GameObject* copy = instantiate(*list);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getComponent<TableView>()->scrollView(), copy->getComponent<ScrollRect>());
 }
 
 TEST_F(TableViewTest, RebuildingTooEarlyOrWithoutCallbacksChangesNothing) {
