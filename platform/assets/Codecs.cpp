@@ -1,6 +1,7 @@
 #include "platform/assets/Codec.h"
 
 #include "platform/assets/Json.h"
+#include "platform/assets/ObjectPath.h"
 #include "platform/assets/Registry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -111,20 +112,27 @@ void ReadContext::fail(std::string_view what) const {
 WriteContext::WriteContext(std::vector<const GameObject*> roots) : roots_(std::move(roots)) {}
 
 std::optional<std::string> WriteContext::pathOf(const GameObject& go) const {
-    std::vector<const std::string*> names;
+    std::vector<const GameObject*> chain;
     for (const Transform* t = &go.transform(); t; t = t->parent()) {
         const GameObject& g = t->gameObject();
-        for (const GameObject* r : roots_) {
-            if (r != &g) continue;
-            std::string path;
-            if (roots_.size() > 1) path = g.name();
-            for (auto it = names.rbegin(); it != names.rend(); ++it) {
-                if (!path.empty()) path += '/';
-                path += **it;
-            }
-            return path.empty() ? std::string(".") : path;
+        if (std::find(roots_.begin(), roots_.end(), &g) == roots_.end()) {
+            chain.push_back(&g);
+            continue;
         }
-        names.push_back(&g.name());
+        std::string path;
+        if (roots_.size() > 1) {
+            auto step = object_path::stepFor(g, roots_);
+            if (!step) return std::nullopt;
+            path = *step;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const GameObject& parent = it == chain.rbegin() ? g : **(it - 1);
+            auto step = object_path::stepFor(**it, object_path::childrenOf(parent));
+            if (!step) return std::nullopt;
+            if (!path.empty()) path += '/';
+            path += *step;
+        }
+        return path.empty() ? std::string(".") : path;
     }
     return std::nullopt;
 }

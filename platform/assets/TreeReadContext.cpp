@@ -1,6 +1,7 @@
 #include "platform/assets/TreeReadContext.h"
 
 #include "platform/assets/Json.h"
+#include "platform/assets/ObjectPath.h"
 #include "platform/assets/Prefab.h"
 #include "platform/assets/Registry.h"
 #include "platform/assets/Resources.h"
@@ -15,20 +16,22 @@ TreeReadContext::TreeReadContext(std::vector<GameObject*> roots, Engine* engine)
 
 GameObject* TreeReadContext::findPath(std::string_view path) const {
     if (path.empty() || path.front() == '/') return nullptr;
+    GameObject* at = nullptr;
     if (roots_.size() == 1) {
         if (path == ".") return roots_[0];
-        Transform* t = roots_[0]->transform().find(path);
-        return t ? &t->gameObject() : nullptr;
+        at = roots_[0];
     }
-    size_t slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    for (GameObject* r : roots_) {
-        if (r->name() != first) continue;
-        if (slash == std::string_view::npos) return r;
-        Transform* t = r->transform().find(path.substr(slash + 1));
-        return t ? &t->gameObject() : nullptr;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = std::min(path.find('/', start), path.size());
+        std::string_view step = path.substr(start, slash - start);
+        start = slash + 1;
+        if (step.empty()) continue;
+        at = at ? object_path::find(object_path::childrenOf(*at), step)
+                : object_path::find(roots_, step);
+        if (!at) return nullptr;
     }
-    return nullptr;
+    return roots_.size() == 1 && at == roots_[0] ? nullptr : at;
 }
 
 GameObject* TreeReadContext::objectAt(const Json& ref) {

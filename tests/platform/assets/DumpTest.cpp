@@ -141,4 +141,42 @@ TEST_F(DumpTest, StateChangesShowInTheDump) {
     EXPECT_EQ(after["components"][0]["state"]["ticks"], 4);
 }
 
+// Same-named siblings are told apart as "name[k]" (k counting the earlier ones), so a dump
+// reads back to the objects it was written from; a name that looks indexed but is not still
+// reads as itself, and a name no path can spell is never written as another object's path.
+TEST_F(DumpTest, ReferencesToSameNamedSiblingsReadBackToTheSameObjects) {
+    GameObject& root = make("root");
+    GameObject& a = make("link", &root.transform());
+    GameObject& b = make("link", &root.transform());
+    GameObject& c = make("link", &root.transform());
+    GameObject& literal = make("tip[1]", &root.transform());
+    make("tip", &root.transform());
+    GameObject& inner = make("link", &c.transform());
+    GameObject& slashed = make("a/b", &root.transform());
+    auto& spawner = root.addComponent<Spawner>();
+    spawner.points = {a.transform(), b.transform(), c.transform(), literal.transform(),
+                      inner.transform()};
+    spawner.outside = slashed;
+
+    Json dump = dumpObject(root);
+    std::vector<std::string> paths;
+    for (const Json& p : dump["components"][0]["points"])
+        paths.push_back(p["ref"].get<std::string>());
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"link", "link[1]", "link[2]", "tip[1]", "link[2]/link"}));
+    EXPECT_FALSE(dump["components"][0]["outside"].contains("ref"));
+
+    dump["components"][0].erase("outside");
+    SceneReader reader(*engine, scene());
+    GameObject& again = reader.readObject(dump);
+    const auto& kids = again.transform().children();
+    ASSERT_EQ(kids.size(), 6u);
+    auto& copy = *again.getComponent<Spawner>();
+    ASSERT_EQ(copy.points.size(), 5u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(copy.points[i].get(), kids[i]) << i;
+    EXPECT_EQ(copy.points[3].get(), kids[3]);
+    EXPECT_EQ(copy.points[4].get(), kids[2]->children()[0]);
+}
+
 } // namespace
