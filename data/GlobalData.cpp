@@ -3,10 +3,12 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
+#include "util/Utils.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -113,4 +115,74 @@ void GlobalData::resetData() {
         s->setInt(KEY_COINS, 0);
         s->setInt(rocketUnlockKey(0), 1);
     });
+}
+
+void GlobalData::registerRandomKey(std::string_view key, int count) {
+    if (count < 1)
+        throw std::invalid_argument("GlobalData.registerRandomKey(" + std::string(key) +
+                                    "): count " + std::to_string(count) + " is below 1");
+    if (!s_data.try_emplace(std::string(key), count).second)
+        throw std::invalid_argument("GlobalData.registerRandomKey(" + std::string(key) +
+                                    "): the key is already registered");
+}
+
+int GlobalData::getNextRandomIndex(std::string_view key) {
+    auto it = s_data.find(key);
+    if (it == s_data.end()) {
+        vx::Log::info("Do you forget call GlobalData.RegisterRandomKey(" + std::string(key) +
+                      ") first?");
+        return 0;
+    }
+    RandomIndexData& e = it->second;
+    if (e.tmpList.empty()) {
+        std::vector<int> cycle;
+        for (int i = 0; i < e.count; ++i)
+            cycle.push_back(i);
+        e.tmpList = vx::Utils::randomList(cycle);
+        // Resumes a cycle cut short by a restart; an index this cycle cannot hold is ignored, as
+        // dropping up to it would empty the cycle and start another one forever.
+        int resume = intByKey(key, -1);
+        auto at = std::find(e.tmpList.begin(), e.tmpList.end(), resume);
+        if (resume >= 0 && at != e.tmpList.end()) e.tmpList.erase(e.tmpList.begin(), at);
+    }
+    int x = e.tmpList.front();
+    e.tmpList.erase(e.tmpList.begin());
+    setInt(key, e.tmpList.empty() ? -1 : x);
+    return x;
+}
+
+namespace {
+
+// Puts the shared generator back as it was, also when the shuffle throws.
+class RandomStateGuard {
+public:
+    explicit RandomStateGuard(vx::Random& random) : random_(random), saved_(random.state()) {}
+    ~RandomStateGuard() { random_.setState(saved_); }
+    RandomStateGuard(const RandomStateGuard&) = delete;
+    RandomStateGuard& operator=(const RandomStateGuard&) = delete;
+
+private:
+    vx::Random& random_;
+    vx::Random::State saved_;
+};
+
+} // namespace
+
+int GlobalData::getIslandIdByLevel(int islandCount, int level) {
+    if (islandCount < 1 || level < 0)
+        throw std::invalid_argument("GlobalData.getIslandIdByLevel(" + std::to_string(islandCount) +
+                                    ", " + std::to_string(level) +
+                                    "): needs islandCount >= 1 and level >= 0");
+    vx::Engine* engine = vx::Engine::current();
+    if (!engine) throw std::logic_error("GlobalData.getIslandIdByLevel: no engine is running");
+    std::vector<int> islands;
+    for (int i = 0; i < islandCount; ++i)
+        islands.push_back(i);
+    std::vector<int> order;
+    {
+        RandomStateGuard guard(engine->random());
+        engine->random().initState(static_cast<uint32_t>(level / islandCount + 1230));
+        order = vx::Utils::randomList(islands);
+    }
+    return order[level % islandCount];
 }

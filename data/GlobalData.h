@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 class PrefsStore;
@@ -68,6 +71,30 @@ public:
     // The store behind every call; nullptr when there is no current engine.
     static vx::PrefsStore* store();
 
+    // Random index sequences. A sequence registered under a key hands out 0 .. count - 1 once
+    // per cycle in a freshly shuffled order (Utils::randomList on the engine's generator) and
+    // keeps the index it handed out last under the same key in the store (-1 once a cycle
+    // ended), so after a restart it resumes with that index and the indices that follow it in
+    // the new shuffle. Registrations live in memory only and are made again at every start.
+    class RandomIndexData {
+    public:
+        explicit RandomIndexData(int count) : count(count) {}
+        int count;
+        // Still to be handed out in this cycle, in order.
+        std::vector<int> tmpList;
+    };
+    // Throws std::invalid_argument for a key already registered (that sequence stays as it was)
+    // and for a count below 1, which would have no index to hand out.
+    static void registerRandomKey(std::string_view key, int count);
+    // 0 and one log line for a key never registered. A stored index the new cycle does not hold
+    // (the count shrank since it was stored) is ignored: the cycle starts in full.
+    static int getNextRandomIndex(std::string_view key);
+    // The same permutation of 0 .. islandCount - 1 for every block of islandCount levels, drawn
+    // from the shared generator seeded with the block number + 1230 and leaving the generator's
+    // state as it was. Throws std::invalid_argument unless islandCount >= 1 and level >= 0.
+    static int getIslandIdByLevel(int islandCount, int level);
+
 private:
+    static inline std::map<std::string, RandomIndexData, std::less<>> s_data;
     static inline bool s_warnedNoEngine = false;
 };
