@@ -175,6 +175,7 @@ HiveFrame* hive() {
 void counters(benchmark::State& state, HiveFrame& h) {
     const gl::FrameStats& s = h.renderer->stats();
     state.counters["draws"] = s.sceneDraws;
+    state.counters["draw_calls"] = s.sceneBatches;
     state.counters["particles"] = s.particles;
     state.counters["canvas_quads"] = s.canvasQuads;
 }

@@ -6,6 +6,7 @@ namespace vx {
 
 void Mesh::setVertices(std::vector<Vector3> v) {
     vertices_ = std::move(v);
+    lods_.clear();
     recalculateBounds();
     // Lists that no longer match would make the backend read past the vertices.
     size_t n = vertices_.size();
@@ -17,6 +18,7 @@ void Mesh::setVertices(std::vector<Vector3> v) {
             Log::error("mesh '" + name() + "': the triangles name vertices past the new " +
                        std::to_string(n) + "; triangles cleared");
             triangles_.clear();
+            closed_ = false;
             break;
         }
     }
@@ -32,18 +34,21 @@ bool Mesh::perVertex(size_t n, const char* what) const {
 bool Mesh::setNormals(std::vector<Vector3> n) {
     if (!perVertex(n.size(), "normals")) return false;
     normals_ = std::move(n);
+    lods_.clear();
     return true;
 }
 
 bool Mesh::setUV(std::vector<Vector2> uv) {
     if (!perVertex(uv.size(), "texture coordinates")) return false;
     uv_ = std::move(uv);
+    lods_.clear();
     return true;
 }
 
 bool Mesh::setColors(std::vector<Color> c) {
     if (!perVertex(c.size(), "colours")) return false;
     colors_ = std::move(c);
+    lods_.clear();
     return true;
 }
 
@@ -61,6 +66,8 @@ bool Mesh::setTriangles(std::vector<int> t) {
         }
     }
     triangles_ = std::move(t);
+    closed_ = false;
+    lods_.clear();
     return true;
 }
 
@@ -71,6 +78,8 @@ void Mesh::clear() {
     colors_.clear();
     triangles_.clear();
     bounds_ = {};
+    closed_ = false;
+    lods_.clear();
 }
 
 void Mesh::recalculateBounds() {
@@ -98,6 +107,7 @@ void Mesh::recalculateNormals() {
     for (Vector3& v : n)
         v = v.normalized();
     normals_ = std::move(n);
+    lods_.clear();
 }
 
 std::unique_ptr<Mesh> Mesh::clone() const {
@@ -108,8 +118,23 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     m->colors_ = colors_;
     m->triangles_ = triangles_;
     m->bounds_ = bounds_;
+    m->closed_ = closed_;
     m->setName(name());
     return m;
+}
+
+void Mesh::addLod(float maxPixels, std::unique_ptr<Mesh> mesh) {
+    if (!mesh) return;
+    auto at = lods_.begin();
+    while (at != lods_.end() && at->maxPixels <= maxPixels)
+        ++at;
+    lods_.insert(at, Lod{maxPixels, std::move(mesh)});
+}
+
+const Mesh& Mesh::forPixels(float pixels) const {
+    for (const Lod& l : lods_)
+        if (pixels <= l.maxPixels) return *l.mesh;
+    return *this;
 }
 
 } // namespace vx

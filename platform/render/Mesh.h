@@ -42,6 +42,27 @@ public:
 
     std::unique_ptr<Mesh> clone() const;
 
+    // Whether the triangles enclose a solid, so no back face shows from outside it (the backend
+    // may then skip back faces). Any change of the triangles clears it.
+    bool closed() const { return closed_; }
+    void setClosed(bool c) { closed_ = c; }
+
+    // A coarser version drawn in place of the mesh while the whole mesh spans at most maxPixels
+    // on the screen. Any edit of the mesh drops them (they would no longer match); clones and
+    // physics take the mesh itself.
+    struct Lod {
+        float maxPixels;
+        std::unique_ptr<Mesh> mesh;
+    };
+    // Kept in increasing maxPixels.
+    void addLod(float maxPixels, std::unique_ptr<Mesh> mesh);
+    const std::vector<Lod>& lods() const { return lods_; }
+    // The coarsest version good for that many pixels across: a stand-in, or the mesh itself.
+    const Mesh& forPixels(float pixels) const;
+    Mesh& forPixels(float pixels) {
+        return const_cast<Mesh&>(static_cast<const Mesh*>(this)->forPixels(pixels));
+    }
+
 private:
     bool perVertex(size_t n, const char* what) const;
 
@@ -51,6 +72,8 @@ private:
     std::vector<Color> colors_;
     std::vector<int> triangles_;
     Bounds bounds_;
+    bool closed_ = false;
+    std::vector<Lod> lods_;
 };
 
 } // namespace vx

@@ -74,8 +74,7 @@ void buildQuad(Builder& b) {
     b.quad(i0, i1, i2, i3, nrm);
 }
 
-void buildSphere(Builder& b) {
-    constexpr int lon = 24, lat = 16;
+void buildSphere(Builder& b, int lon, int lat) {
     for (int i = 0; i <= lat; ++i) {
         float theta = Mathf::PI * static_cast<float>(i) / lat;
         for (int j = 0; j <= lon; ++j) {
@@ -86,7 +85,7 @@ void buildSphere(Builder& b) {
                      {static_cast<float>(j) / lon, 1.0f - static_cast<float>(i) / lat});
         }
     }
-    auto at = [](int i, int j) { return i * (lon + 1) + j; };
+    auto at = [lon](int i, int j) { return i * (lon + 1) + j; };
     for (int i = 0; i < lat; ++i)
         for (int j = 0; j < lon; ++j) {
             int a = at(i, j), c = at(i + 1, j + 1);
@@ -95,8 +94,7 @@ void buildSphere(Builder& b) {
         }
 }
 
-void buildCylinder(Builder& b) {
-    constexpr int seg = 24;
+void buildCylinder(Builder& b, int seg) {
     constexpr float r = 0.5f, half = 1.0f;
     // Side: a ring at each end, the seam vertex doubled so the texture wraps once.
     int side = static_cast<int>(b.v.size());
@@ -123,6 +121,18 @@ void buildCylinder(Builder& b) {
         for (int j = 0; j < seg; ++j)
             b.triangle(centre, centre + 1 + j, centre + 2 + j, nrm);
     }
+}
+
+// Segments around the full sphere and cylinder; their stand-ins for small sizes on screen.
+constexpr int FullSegments = 24;
+constexpr int LodSegments[] = {8, 12, 16};
+// The most a stand-in's outline may stray from the full shape's, in pixels.
+constexpr float OutlineTolerance = 0.5f;
+
+// The span in pixels up to which a ring of that many segments strays from its circle by no more
+// than the tolerance (the chord's sag is r (1 - cos(pi / n))).
+float maxPixelsFor(int segments) {
+    return 2.0f * OutlineTolerance / (1.0f - std::cos(Mathf::PI / static_cast<float>(segments)));
 }
 
 // One mesh per shape and the default material, for the life of the engine.
@@ -172,13 +182,28 @@ std::unique_ptr<Mesh> Primitives::buildMesh(PrimitiveType type) {
         buildQuad(b);
         break;
     case PrimitiveType::Sphere:
-        buildSphere(b);
+        buildSphere(b, FullSegments, FullSegments * 2 / 3);
         break;
     case PrimitiveType::Cylinder:
-        buildCylinder(b);
+        buildCylinder(b, FullSegments);
         break;
     }
-    return b.finish(nameOf(type));
+    auto mesh = b.finish(nameOf(type));
+    mesh->setClosed(type != PrimitiveType::Quad);
+    if (type == PrimitiveType::Sphere || type == PrimitiveType::Cylinder) {
+        // A sphere's rings are as fine along as across; a cylinder's span may be its diameter.
+        for (int n : LodSegments) {
+            Builder lod;
+            if (type == PrimitiveType::Sphere)
+                buildSphere(lod, n, n / 2);
+            else
+                buildCylinder(lod, n);
+            auto m = lod.finish(nameOf(type));
+            m->setClosed(true);
+            mesh->addLod(maxPixelsFor(n), std::move(m));
+        }
+    }
+    return mesh;
 }
 
 Mesh& Primitives::sharedMesh(Engine& engine, PrimitiveType type) {

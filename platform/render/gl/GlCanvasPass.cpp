@@ -6,6 +6,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/gl/GlGlyphAtlas.h"
+#include "platform/render/gl/GlInstance.h"
 #include "platform/render/gl/GlSurfaceProgram.h"
 #include "platform/render/gl/GlTextureCache.h"
 #include "platform/ui/Canvas.h"
@@ -397,7 +398,7 @@ void GlCanvasPass::draw(const GlSurfaceProgram& program, int targetWidth, int ta
     program.use();
     program.applyState(state, false);
     program.setColor(Color::white());
-    program.setModel(Matrix4x4::identity());
+    setConstantInstance(Matrix4x4::identity(), Color::white());
     glActiveTexture(GL_TEXTURE0);
     int currentView = -1;
     for (const Batch& b : batches_) {

@@ -40,6 +40,7 @@ struct DrawState {
     bool sortsBackToFront() const { return queue > 2500; }
 
     static DrawState of(const Material& material);
+    bool operator==(const DrawState&) const = default;
 };
 
 } // namespace vx::gl

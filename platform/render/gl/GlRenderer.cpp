@@ -125,14 +125,16 @@ void GlRenderer::drawCamera(Engine&, Camera& camera, int width, int height) {
     }
 
     surface_.use();
-    surface_.setCamera(camera.worldToCameraMatrix(), camera.projectionMatrix());
+    Matrix4x4 view = camera.worldToCameraMatrix(), projection = camera.projectionMatrix();
+    surface_.setCamera(view, projection);
     surface_.setTextureMode(0);
     auto start = std::chrono::steady_clock::now();
-    scene_.prepare(camera);
+    scene_.prepare(camera, view, projection, x1 - x0, y1 - y0);
     stats_.particles += fluid_.prepare(camera);
     stats_.prepareSeconds += secondsSince(start);
     scene_.draw(surface_, meshes_, textures_, frame_);
     stats_.sceneDraws += static_cast<int>(scene_.draws().size());
+    stats_.sceneBatches += static_cast<int>(scene_.batches().size());
     fluid_.draw(camera, x0, y0, x1 - x0, y1 - y0);
     glDisable(GL_SCISSOR_TEST);
 }

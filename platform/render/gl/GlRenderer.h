@@ -24,7 +24,9 @@ namespace vx::gl {
 // Counts of the last frame, for tests and the speed figures.
 struct FrameStats {
     int cameras = 0;
+    // Meshes and trails drawn (after culling), and the draw calls they went out in.
     int sceneDraws = 0;
+    int sceneBatches = 0;
     int particles = 0;
     int canvasQuads = 0;
     // CPU seconds of the backend's own work (gathering, sorting, building vertices), apart

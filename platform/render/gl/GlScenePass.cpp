@@ -12,15 +12,75 @@
 #include "platform/render/gl/GlTextureCache.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vx::gl {
 
 namespace {
+
 float determinant3(const Matrix4x4& m) {
     return m.m[0] * (m.m[5] * m.m[10] - m.m[9] * m.m[6]) -
            m.m[4] * (m.m[1] * m.m[10] - m.m[9] * m.m[2]) +
            m.m[8] * (m.m[1] * m.m[6] - m.m[5] * m.m[2]);
 }
+
+// Draws whose order leaves the picture as it is: they neither blend nor leave depth unwritten,
+// so the depth test alone decides what shows.
+bool orderFree(const DrawState& s) {
+    return !s.blends() && s.depthWrite && !s.sortsBackToFront();
+}
+
+bool sameBatch(const SceneDraw& a, const SceneDraw& b) {
+    return a.kind == SceneDraw::Kind::Mesh && b.kind == SceneDraw::Kind::Mesh && a.mesh == b.mesh &&
+           a.texture == b.texture && a.state == b.state && a.mirrored == b.mirrored &&
+           a.cullBack == b.cullBack;
+}
+
+uint64_t idOf(const Object* o) {
+    return o ? o->instanceId() : 0;
+}
+
+// Order-free draws of one queue and sorting order: those that can share a draw call side by
+// side, front to back within each kind.
+bool groupedBefore(const SceneDraw& a, const SceneDraw& b) {
+    if (a.mesh != b.mesh) return idOf(a.mesh) < idOf(b.mesh);
+    if (a.texture != b.texture) return idOf(a.texture) < idOf(b.texture);
+    if (a.state.lit != b.state.lit) return a.state.lit < b.state.lit;
+    if (a.state.cutoff != b.state.cutoff) return a.state.cutoff < b.state.cutoff;
+    if (a.state.premultiply != b.state.premultiply)
+        return a.state.premultiply < b.state.premultiply;
+    if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+    if (a.cullBack != b.cullBack) return a.cullBack < b.cullBack;
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.sequence < b.sequence;
+}
+
+// The clip-space planes of a view-projection matrix (left, right, bottom, top, near, far),
+// unnormalised, inside where positive.
+struct ViewVolume {
+    Vector4 planes[6];
+
+    explicit ViewVolume(const Matrix4x4& vp) {
+        auto row = [&](int r) {
+            return Vector4{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)};
+        };
+        Vector4 w = row(3);
+        for (int axis = 0; axis < 3; ++axis) {
+            Vector4 r = row(axis);
+            planes[axis * 2] = w + r;
+            planes[axis * 2 + 1] = w - r;
+        }
+    }
+    bool sees(const Bounds& b) const {
+        Vector3 c = b.center, e = b.extents();
+        for (const Vector4& p : planes) {
+            float reach = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
+            if (p.x * c.x + p.y * c.y + p.z * c.z + p.w + reach < 0) return false;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 bool drawsBefore(const SceneDraw& a, const SceneDraw& b) {
@@ -48,10 +108,15 @@ void GlScenePass::visit(Transform& t) {
         visit(*child);
 }
 
-void GlScenePass::prepare(const Camera& camera) {
+void GlScenePass::prepare(const Camera& camera, const Matrix4x4& view, const Matrix4x4& projection,
+                          int viewportWidth, int viewportHeight) {
     draws_.clear();
     trails_.clear();
-    Vector3 eye = camera.transform().position();
+    eye_ = camera.transform().position();
+    Matrix4x4 viewProjection = projection * view;
+    // Pixels per world unit at unit depth (perspective) or anywhere (orthographic).
+    float pixelsPerUnit = std::max(projection.at(0, 0) * 0.5f * static_cast<float>(viewportWidth),
+                                   projection.at(1, 1) * 0.5f * static_cast<float>(viewportHeight));
     uint32_t sequence = 0;
     for (Renderer* r : renderers_) {
         if (!(camera.cullingMask & (1u << (r->gameObject().layer() & 31)))) continue;
@@ -60,26 +125,90 @@ void GlScenePass::prepare(const Camera& camera) {
             continue;
         }
         if (!dynamic_cast<MeshRenderer*>(r)) continue;
-        auto* filter = r->gameObject().getComponent<MeshFilter>();
-        Mesh* mesh = filter ? filter->drawnMesh() : nullptr;
-        if (!mesh || mesh->triangles().empty()) continue;
-        float distance = Vector3::distance(eye, r->transform().position());
-        // Every material slot draws the whole mesh once more, in slot order.
-        for (size_t slot = 0; slot < r->materialCount(); ++slot) {
-            const Material* m = r->drawnMaterial(slot);
-            if (!m) continue;
-            SceneDraw d;
-            d.renderer = r;
-            d.mesh = mesh;
-            d.material = m;
-            d.state = DrawState::of(*m);
-            d.distance = distance;
-            d.sortingOrder = r->sortingOrder;
-            d.sequence = sequence++;
-            draws_.push_back(d);
-        }
+        addMesh(*r, view, viewProjection, pixelsPerUnit, !camera.orthographic, camera.nearClipPlane,
+                camera.farClipPlane, sequence);
     }
+    sortDraws();
+    buildBatches();
+}
+
+void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& viewProjection,
+                          float pixelsPerUnit, bool perspective, float nearPlane, float farPlane,
+                          uint32_t& sequence) {
+    auto* filter = r.gameObject().getComponent<MeshFilter>();
+    Mesh* mesh = filter ? filter->drawnMesh() : nullptr;
+    if (!mesh || mesh->triangles().empty()) return;
+    const Matrix4x4& model = r.transform().localToWorldMatrix();
+    Bounds box = transformBounds(mesh->bounds(), model);
+    if (!ViewVolume(viewProjection).sees(box)) return;
+
+    float radius = box.extents().magnitude();
+    float depth = view.multiplyPoint3x4(box.center).z;
+    float span = 2.0f * std::max({box.extents().x, box.extents().y, box.extents().z});
+    // Measured where the box comes nearest, so no part is drawn coarser than its size needs.
+    float nearest = depth - radius;
+    Mesh* drawn = mesh;
+    if (!perspective)
+        drawn = &mesh->forPixels(span * pixelsPerUnit);
+    else if (nearest > 0)
+        drawn = &mesh->forPixels(span * pixelsPerUnit / nearest);
+    bool between = nearest > nearPlane && depth + radius < farPlane;
+    bool mirrored = determinant3(model) < 0;
+
+    float distance = Vector3::distance(eye_, model.translation());
+    // Every material slot draws the whole mesh once more, in slot order.
+    for (size_t slot = 0; slot < r.materialCount(); ++slot) {
+        const Material* m = r.drawnMaterial(slot);
+        if (!m) continue;
+        SceneDraw d;
+        d.renderer = &r;
+        d.mesh = drawn;
+        d.material = m;
+        d.texture = m->mainTexture();
+        d.state = DrawState::of(*m);
+        d.distance = distance;
+        d.sortingOrder = r.sortingOrder;
+        d.sequence = sequence++;
+        d.mirrored = mirrored;
+        d.cullBack = drawn->closed() && between && !d.state.blends() && d.state.depthWrite &&
+                     d.state.cutoff < 0;
+        draws_.push_back(d);
+    }
+}
+
+void GlScenePass::sortDraws() {
     std::sort(draws_.begin(), draws_.end(), drawsBefore);
+    // Where a whole run of one queue and sorting order is order-free, like draws go side by
+    // side so they share draw calls.
+    for (size_t i = 0; i < draws_.size();) {
+        size_t j = i;
+        bool free = true;
+        while (j < draws_.size() && draws_[j].state.queue == draws_[i].state.queue &&
+               draws_[j].sortingOrder == draws_[i].sortingOrder) {
+            free = free && draws_[j].kind == SceneDraw::Kind::Mesh && orderFree(draws_[j].state);
+            ++j;
+        }
+        if (free && j - i > 1)
+            std::sort(draws_.begin() + static_cast<std::ptrdiff_t>(i),
+                      draws_.begin() + static_cast<std::ptrdiff_t>(j), groupedBefore);
+        i = j;
+    }
+}
+
+void GlScenePass::buildBatches() {
+    batches_.clear();
+    instances_.clear();
+    auto& records = instances_.records();
+    for (size_t i = 0; i < draws_.size(); ++i) {
+        const SceneDraw& d = draws_[i];
+        if (batches_.empty() ||
+            !sameBatch(draws_[static_cast<size_t>(batches_.back().firstDraw)], d))
+            batches_.push_back({static_cast<int>(i), 0, static_cast<int>(records.size())});
+        ++batches_.back().drawCount;
+        if (d.kind == SceneDraw::Kind::Mesh)
+            records.push_back(
+                GlInstance::of(d.renderer->transform().localToWorldMatrix(), d.material->color()));
+    }
 }
 
 void GlScenePass::addTrail(const Renderer& r, const Camera& camera, uint32_t sequence) {
@@ -127,33 +256,45 @@ void GlScenePass::addTrail(const Renderer& r, const Camera& camera, uint32_t seq
 void GlScenePass::draw(const GlSurfaceProgram& program, GlMeshCache& meshes,
                        GlTextureCache& textures, long frame) {
     if (trails_.size()) trails_.upload();
+    if (instances_.size()) instances_.upload();
+    // Trails' vertex array feeds no instance attributes: they read these.
+    setConstantInstance(Matrix4x4::identity(), Color::white());
     glActiveTexture(GL_TEXTURE0);
-    bool frontIsCounterClockwise = false;
-    for (const SceneDraw& d : draws_) {
+    bool frontIsCounterClockwise = false, culling = false;
+    for (const SceneBatch& b : batches_) {
+        const SceneDraw& d = draws_[static_cast<size_t>(b.firstDraw)];
         program.applyState(d.state, true);
-        program.setColor(d.material->color());
-        glBindTexture(GL_TEXTURE_2D, textures.get(d.material->mainTexture()));
+        glBindTexture(GL_TEXTURE_2D, textures.get(d.texture));
         if (d.kind == SceneDraw::Kind::Trail) {
-            program.setModel(Matrix4x4::identity());
+            program.setColor(d.material->color());
+            if (culling) {
+                culling = false;
+                glDisable(GL_CULL_FACE);
+            }
             trails_.bind();
             glDrawArrays(GL_TRIANGLE_STRIP, d.first, d.count);
             continue;
         }
         const GlMeshCache::Entry* e = meshes.get(*d.mesh, frame);
         if (!e) continue;
-        const Matrix4x4& model = d.renderer->transform().localToWorldMatrix();
-        program.setModel(model);
-        // A mirroring scale turns the winding over, and with it which side is the front.
-        bool mirrored = determinant3(model) < 0;
-        if (mirrored != frontIsCounterClockwise) {
-            frontIsCounterClockwise = mirrored;
-            glFrontFace(mirrored ? GL_CCW : GL_CW);
+        // Each instance carries its material's colour.
+        program.setColor(Color::white());
+        if (d.mirrored != frontIsCounterClockwise) {
+            frontIsCounterClockwise = d.mirrored;
+            glFrontFace(d.mirrored ? GL_CCW : GL_CW);
+        }
+        if (d.cullBack != culling) {
+            culling = d.cullBack;
+            culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
         }
         glBindVertexArray(e->vao);
-        glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
+        instances_.bind();
+        describeGlInstances(static_cast<size_t>(b.firstInstance));
+        glDrawElementsInstanced(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr, b.drawCount);
     }
     glBindVertexArray(0);
     if (frontIsCounterClockwise) glFrontFace(GL_CW);
+    if (culling) glDisable(GL_CULL_FACE);
 }
 
 } // namespace vx::gl

@@ -2,6 +2,7 @@
 
 #include "platform/core/Matrix4x4.h"
 #include "platform/render/gl/GlDrawState.h"
+#include "platform/render/gl/GlInstance.h"
 #include "platform/render/gl/GlStream.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class Material;
 class Mesh;
 class Renderer;
 class Scene;
+class Texture;
 class Transform;
 } // namespace vx
 
@@ -27,40 +29,66 @@ struct SceneDraw {
     enum class Kind : uint8_t { Mesh, Trail };
     Kind kind = Kind::Mesh;
     const Renderer* renderer = nullptr;
+    // The renderer's mesh, or its coarser stand-in for the size it takes on the screen.
     Mesh* mesh = nullptr;
     const Material* material = nullptr;
+    const Texture* texture = nullptr;
     DrawState state;
     float distance = 0;
     int sortingOrder = 0;
     uint32_t sequence = 0;
+    // A mirroring scale turns the winding over, and with it which side is the front.
+    bool mirrored = false;
+    // A closed solid drawn opaque and wholly between the clip planes: its back faces never show.
+    bool cullBack = false;
     // Trail: its vertices in the trail stream.
     int first = 0, count = 0;
+};
+
+// Consecutive draws sent as one instanced draw call: same mesh, texture and state.
+struct SceneBatch {
+    int firstDraw = 0, drawCount = 0;
+    // Mesh batches: their first record in the instance buffer.
+    int firstInstance = 0;
 };
 
 // Orders draws by queue, then sorting order, then distance (back to front past the alpha-test
 // band, front to back before it), then the order they were found in.
 bool drawsBefore(const SceneDraw& a, const SceneDraw& b);
 
-// The world's meshes and trails: gathered once per frame, then sorted and drawn per camera.
+// The world's meshes and trails: gathered once per frame, then culled, sorted, batched and drawn
+// per camera.
 class GlScenePass {
 public:
     // Every enabled mesh and trail renderer in active objects, in hierarchy order.
     void collect(Scene& scene);
-    // The draws the camera sees (culling mask), sorted; builds the trails' ribbons facing it.
-    void prepare(const Camera& camera);
+    // The draws the camera sees (culling mask, view volume), sorted and batched; builds the
+    // trails' ribbons facing it and the meshes' instance records. viewportWidth/Height: the
+    // pixels the camera draws into, which pick the meshes' stand-ins.
+    void prepare(const Camera& camera, const Matrix4x4& view, const Matrix4x4& projection,
+                 int viewportWidth, int viewportHeight);
     void draw(const GlSurfaceProgram& program, GlMeshCache& meshes, GlTextureCache& textures,
               long frame);
 
     const std::vector<SceneDraw>& draws() const { return draws_; }
+    const std::vector<SceneBatch>& batches() const { return batches_; }
     int rendererCount() const { return static_cast<int>(renderers_.size()); }
 
 private:
     void visit(Transform& t);
+    void addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& viewProjection,
+                 float pixelsPerUnit, bool perspective, float nearPlane, float farPlane,
+                 uint32_t& sequence);
     void addTrail(const Renderer& r, const Camera& camera, uint32_t sequence);
+    void sortDraws();
+    void buildBatches();
 
     std::vector<Renderer*> renderers_;
     std::vector<SceneDraw> draws_;
+    std::vector<SceneBatch> batches_;
     GlStream trails_;
+    GlInstanceBuffer instances_;
+    Vector3 eye_;
 };
 
 } // namespace vx::gl

@@ -7,21 +7,23 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
+// Per instance in mesh draws; constant values (identity, white) in the others.
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMatrix;
+layout(location = 11) in vec4 aTint;
 uniform mat4 uView;
 uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDepth;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
     vec4 view = uView * world;
     gl_Position = uProjection * view;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = aNormalMatrix * aNormal;
     vUv = aUv;
-    vColor = aColor;
+    vColor = aColor * aTint;
     vDepth = view.z;
 }
 )";

@@ -35,10 +35,8 @@ GLenum glBlendFactor(BlendFactor f) {
 bool GlSurfaceProgram::build(std::string& error) {
     if (!program_.build(GlShaderSources::surfaceVertex, GlShaderSources::surfaceFragment, error))
         return false;
-    model_ = program_.uniform("uModel");
     view_ = program_.uniform("uView");
     projection_ = program_.uniform("uProjection");
-    normalMatrix_ = program_.uniform("uNormalMatrix");
     color_ = program_.uniform("uColor");
     texture_ = program_.uniform("uTexture");
     textureMode_ = program_.uniform("uTextureMode");
@@ -60,14 +58,6 @@ bool GlSurfaceProgram::build(std::string& error) {
 void GlSurfaceProgram::setCamera(const Matrix4x4& view, const Matrix4x4& projection) const {
     glUniformMatrix4fv(view_, 1, GL_FALSE, view.m);
     glUniformMatrix4fv(projection_, 1, GL_FALSE, projection.m);
-}
-
-void GlSurfaceProgram::setModel(const Matrix4x4& model) const {
-    glUniformMatrix4fv(model_, 1, GL_FALSE, model.m);
-    // Normals go through the inverse transpose, so non-uniform scale keeps them perpendicular.
-    Matrix4x4 n = model.inverse().transpose();
-    float m3[9] = {n.m[0], n.m[1], n.m[2], n.m[4], n.m[5], n.m[6], n.m[8], n.m[9], n.m[10]};
-    glUniformMatrix3fv(normalMatrix_, 1, GL_FALSE, m3);
 }
 
 void GlSurfaceProgram::setEnvironment(const SurfaceEnvironment& env) const {

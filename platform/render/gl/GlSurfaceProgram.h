@@ -20,13 +20,13 @@ struct SurfaceEnvironment {
     Color fogColor;
 };
 
-// The surface program with its uniform locations looked up once.
+// The surface program with its uniform locations looked up once. The model matrix and a tint
+// come per instance (GlInstance); draws without instances set them with setConstantInstance.
 class GlSurfaceProgram {
 public:
     bool build(std::string& error);
     void use() const { program_.use(); }
     void setCamera(const Matrix4x4& view, const Matrix4x4& projection) const;
-    void setModel(const Matrix4x4& model) const;
     void setEnvironment(const SurfaceEnvironment& env) const;
     // Blend, depth write, alpha test, premultiply and lighting of a draw state.
     void applyState(const DrawState& state, bool fog) const;
@@ -36,7 +36,7 @@ public:
 
 private:
     GlProgram program_;
-    GLint model_ = -1, view_ = -1, projection_ = -1, normalMatrix_ = -1;
+    GLint view_ = -1, projection_ = -1;
     GLint color_ = -1, texture_ = -1, textureMode_ = -1, lit_ = -1;
     GLint lightDirection_ = -1, lightColor_ = -1, ambient_ = -1;
     GLint cutoff_ = -1, premultiply_ = -1;

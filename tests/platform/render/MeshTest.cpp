@@ -54,17 +54,15 @@ TEST_F(MeshTest, PrimitivesHaveTheirSizeOutwardFacesAndTextureCoordinates) {
                  {PrimitiveType::Quad, {1, 1, 0}},
                  {PrimitiveType::Sphere, {1, 1, 1}},
                  {PrimitiveType::Cylinder, {1, 2, 1}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Primitives::nameOf(c.type));
-        auto m = Primitives::buildMesh(c.type);
-        expectNear(m->bounds().center, {0, 0, 0});
-        expectNear(m->bounds().size, c.size);
-        ASSERT_EQ(m->normals().size(), m->vertices().size());
-        ASSERT_EQ(m->uv().size(), m->vertices().size());
-        ASSERT_FALSE(m->triangles().empty());
-        const auto& v = m->vertices();
-        const auto& n = m->normals();
-        const auto& t = m->triangles();
+    auto check = [](const Mesh& m, Vector3 size) {
+        expectNear(m.bounds().center, {0, 0, 0});
+        expectNear(m.bounds().size, size);
+        ASSERT_EQ(m.normals().size(), m.vertices().size());
+        ASSERT_EQ(m.uv().size(), m.vertices().size());
+        ASSERT_FALSE(m.triangles().empty());
+        const auto& v = m.vertices();
+        const auto& n = m.normals();
+        const auto& t = m.triangles();
         int inward = 0;
         for (size_t i = 0; i < t.size(); i += 3) {
             Vector3 face = Vector3::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
@@ -74,16 +72,53 @@ TEST_F(MeshTest, PrimitivesHaveTheirSizeOutwardFacesAndTextureCoordinates) {
         EXPECT_EQ(inward, 0) << "every face looks out along its normals";
         for (Vector3 nn : n)
             EXPECT_NEAR(nn.magnitude(), 1.0f, 1e-4f);
-        for (Vector2 uv : m->uv()) {
+        for (Vector2 uv : m.uv()) {
             EXPECT_GE(uv.x, 0.0f);
             EXPECT_LE(uv.x, 1.0f);
             EXPECT_GE(uv.y, 0.0f);
             EXPECT_LE(uv.y, 1.0f);
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Primitives::nameOf(c.type));
+        auto m = Primitives::buildMesh(c.type);
+        check(*m, c.size);
+        EXPECT_EQ(m->closed(), c.type != PrimitiveType::Quad);
+        // Stand-ins for small sizes: the same shape with fewer triangles the smaller they go.
+        size_t finer = m->triangles().size();
+        for (auto it = m->lods().rbegin(); it != m->lods().rend(); ++it) {
+            SCOPED_TRACE(it->maxPixels);
+            check(*it->mesh, c.size);
+            EXPECT_TRUE(it->mesh->closed());
+            EXPECT_LT(it->mesh->triangles().size(), finer);
+            finer = it->mesh->triangles().size();
+        }
     }
     // A quad faces a camera that looks along +Z at it.
     auto quad = Primitives::buildMesh(PrimitiveType::Quad);
     expectNear(quad->normals()[0], {0, 0, -1});
+}
+
+TEST_F(MeshTest, StandInsServeSmallSizesUntilTheMeshIsEdited) {
+    auto sphere = Primitives::buildMesh(PrimitiveType::Sphere);
+    const auto& lods = sphere->lods();
+    ASSERT_GE(lods.size(), 2u);
+    EXPECT_LT(lods[0].maxPixels, lods[1].maxPixels);
+    EXPECT_EQ(&sphere->forPixels(1), lods[0].mesh.get());
+    EXPECT_EQ(&sphere->forPixels(lods[0].maxPixels + 0.01f), lods[1].mesh.get());
+    EXPECT_EQ(&sphere->forPixels(lods.back().maxPixels + 1), sphere.get());
+    // A copy is the shape alone; any edit leaves stand-ins that no longer match behind.
+    auto copy = sphere->clone();
+    EXPECT_TRUE(copy->lods().empty());
+    EXPECT_TRUE(copy->closed());
+    EXPECT_EQ(&copy->forPixels(1), copy.get());
+    std::vector<Vector3> moved = sphere->vertices();
+    moved[0].y += 0.1f;
+    sphere->setVertices(moved);
+    EXPECT_TRUE(sphere->lods().empty());
+    EXPECT_TRUE(sphere->closed());
+    sphere->setTriangles({0, 1, 2});
+    EXPECT_FALSE(sphere->closed());
 }
 
 TEST_F(MeshTest, PrimitiveObjectsShareOneMeshAndMaterialPerEngine) {

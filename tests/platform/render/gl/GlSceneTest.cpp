@@ -110,6 +110,72 @@ TEST_F(GlScene, LaterQueueDrawsLaterWhateverItsDistance) {
     EXPECT_PRED2(near, pixel(32, 32), Color(0.25f, 0.25f, 0.5f));
 }
 
+TEST_F(GlScene, LikeMeshesShareADrawCallEachInItsOwnColour) {
+    makeCamera();
+    makeQuad("red", {-3, 0, 0}, 2, {1, 0, 0, 1});
+    makeQuad("green", {0, 0, 0}, 2, {0, 1, 0, 1});
+    makeQuad("white", {3, 0, 0}, 2, {1, 1, 1, 1});
+    // Mirrored: the other winding goes out in a draw call of its own.
+    makeQuad("mirrored", {0, 3, 0}, 2, {1, 1, 0, 1});
+    scene().find("mirrored")->transform().setLocalScale({-2, 2, 1});
+    render();
+    EXPECT_PRED2(near, pixel(13, 32), Color(1, 0, 0));
+    EXPECT_PRED2(near, pixel(32, 32), Color(0, 1, 0));
+    EXPECT_PRED2(near, pixel(51, 32), Color(1, 1, 1));
+    EXPECT_PRED2(near, pixel(32, 51), Color(1, 1, 0));
+    EXPECT_EQ(renderer->stats().sceneDraws, 4);
+    EXPECT_EQ(renderer->stats().sceneBatches, 2);
+}
+
+TEST_F(GlScene, WhatLiesOutsideTheViewIsNotSent) {
+    makeCamera();
+    makeQuad("gone", {20, 0, 0}, 2, {1, 0, 0, 1});
+    makeQuad("behind", {0, 0, -20}, 2, {1, 0, 0, 1});
+    // Half over the right edge: still drawn.
+    makeQuad("edge", {5, 0, 0}, 2, {0, 1, 0, 1});
+    render();
+    EXPECT_EQ(renderer->stats().sceneDraws, 1);
+    EXPECT_PRED2(near, pixel(62, 32), Color(0, 1, 0));
+}
+
+TEST_F(GlScene, SmallSpheresKeepTheirOutlineAndLightWithFewerTriangles) {
+    makeCamera();
+    GameObject& ball = Primitives::create(scene(), PrimitiveType::Sphere);
+    // About 20 pixels across: drawn with a stand-in of the shared sphere.
+    ball.transform().setLocalScale({3, 3, 3});
+    auto m = std::make_unique<Material>("Standard");
+    m->setColor({1, 1, 1, 1});
+    ball.getComponent<MeshRenderer>()->setMaterial(std::move(m));
+    std::vector<uint8_t> standIn = render();
+    // The filter's own copy has no stand-ins: the full sphere.
+    ball.getComponent<MeshFilter>()->mesh();
+    render();
+    int differ = 0, covered = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        covered += pixels[i] > 10;
+        for (size_t k = 0; k < 3; ++k)
+            if (std::abs(pixels[i + k] - standIn[i + k]) > 25) {
+                ++differ;
+                break;
+            }
+    }
+    EXPECT_GT(covered, 250);
+    // Only some outline pixels may change (the outline strays under half a pixel).
+    EXPECT_LE(differ, 12);
+}
+
+TEST_F(GlScene, AClosedMeshAroundTheCameraShowsItsInside) {
+    makeCamera();
+    GameObject& ball = Primitives::create(scene(), PrimitiveType::Sphere);
+    ball.transform().setPosition({0, 0, -10});
+    ball.transform().setLocalScale({40, 40, 40});
+    auto m = std::make_unique<Material>("Unlit");
+    m->setColor({1, 0, 0, 1});
+    ball.getComponent<MeshRenderer>()->setMaterial(std::move(m));
+    render();
+    EXPECT_PRED2(near, pixel(32, 32), Color(1, 0, 0));
+}
+
 TEST_F(GlScene, TextureEditsReachTheScreenAndSteadyFramesUploadNothing) {
     makeCamera();
     Material& m = makeQuad("quad", {0, 0, 0}, 8, {1, 1, 1, 1});
