@@ -166,8 +166,9 @@ void DrawableImage::MarkPixelsToColour(Vector2 centerPixel, int thickness, Color
         !clipSpan(centerPixel.y, thickness, _height, y0, y1))
         return;
     const Color32 c = to8Bit(colour);
-    for (int x = x0; x <= x1; ++x)
-        for (int y = y0; y <= y1; ++y)
+    // Row by row: pixels of a row sit next to each other.
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
             tex->setPixel32(x, y, c);
     _pendingUpload = true;
 }
@@ -194,21 +195,64 @@ void DrawableImage::ColourBetween(Vector2 startPoint, Vector2 endPoint, int widt
     if (!clipAxis(s.x, e.x, -margin, _width + margin, lo, hi) ||
         !clipAxis(s.y, e.y, -margin, _height + margin, lo, hi))
         return;
+    // Every centre found here lies within the margin of the texture, so it fits an int.
+    _dabs.clear();
+    auto addDab = [this](double x, double y) {
+        _dabs.push_back({static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))});
+    };
     if (lo <= 0 && hi >= 1) {
         // Both ends near the texture: the steps accumulate in single precision.
-        for (float f = 0; f <= 1; f += step)
-            MarkPixelsToColour(s + (e - s) * std::clamp(f, 0.0f, 1.0f), width, colour);
-        return;
+        for (float f = 0; f <= 1; f += step) {
+            const Vector2 c = s + (e - s) * std::clamp(f, 0.0f, 1.0f);
+            addDab(c.x, c.y);
+        }
+    } else {
+        // A segment reaching far outside: its steps from where it nears the texture, in double
+        // precision, where a step of a long segment is still far above the rounding of f.
+        const double dd = static_cast<double>(d);
+        const Vector2 delta = e - s;
+        for (double k = std::floor(lo * dd); k <= std::ceil(hi * dd) && k <= dd; ++k) {
+            const double f = k / dd;
+            addDab(static_cast<float>(s.x + delta.x * f), static_cast<float>(s.y + delta.y * f));
+        }
     }
-    // A segment reaching far outside: its steps from where it nears the texture, in double
-    // precision, where a step of a long segment is still far above the rounding of f.
-    const double dd = static_cast<double>(d);
-    const Vector2 delta = e - s;
-    for (double k = std::floor(lo * dd); k <= std::ceil(hi * dd) && k <= dd; ++k) {
-        const double f = k / dd;
-        MarkPixelsToColour(
-            {static_cast<float>(s.x + delta.x * f), static_cast<float>(s.y + delta.y * f)}, width,
-            colour);
+    markDabs(width, colour);
+}
+
+// The dabs of one segment cover each row in one run of columns: the centres move monotonically
+// along both axes, so the dabs over a row are consecutive and span from the first's column to
+// the last's. Painting the runs writes every covered pixel once instead of once per dab.
+void DrawableImage::markDabs(int width, Color colour) {
+    if (_dabs.empty()) return;
+    if (_dabs.front().y > _dabs.back().y) std::reverse(_dabs.begin(), _dabs.end());
+    const int64_t w = width;
+    for (size_t i = 1; i < _dabs.size(); ++i) {
+        // Neighbours too far apart to touch leave gaps in a run: dab by dab instead.
+        if (std::abs(int64_t{_dabs[i].x} - _dabs[i - 1].x) > 2 * w + 1) {
+            for (Vector2Int c : _dabs)
+                MarkPixelsToColour({static_cast<float>(c.x), static_cast<float>(c.y)}, width,
+                                   colour);
+            return;
+        }
+    }
+    Texture2D* tex = paintTexture();
+    if (!tex) return;
+    const Color32 c = to8Bit(colour);
+    const int64_t y0 = std::max<int64_t>(0, _dabs.front().y - w);
+    const int64_t y1 = std::min<int64_t>(_height - 1, _dabs.back().y + w);
+    size_t first = 0, end = 0;
+    for (int64_t y = y0; y <= y1; ++y) {
+        while (end < _dabs.size() && _dabs[end].y <= y + w)
+            ++end;
+        while (first < end && _dabs[first].y < y - w)
+            ++first;
+        if (first >= end) continue;
+        const int64_t a = std::max<int64_t>(0, std::min(_dabs[first].x, _dabs[end - 1].x) - w);
+        const int64_t b =
+            std::min<int64_t>(_width - 1, std::max(_dabs[first].x, _dabs[end - 1].x) + w);
+        for (int64_t x = a; x <= b; ++x)
+            tex->setPixel32(static_cast<int>(x), static_cast<int>(y), c);
+        if (a <= b) _pendingUpload = true;
     }
 }
 

@@ -84,6 +84,8 @@ private:
     Texture2D* paintTexture() const;
     // Column or row span [lo, hi] of a square clipped to [0, size); false when empty.
     static bool clipSpan(float center, int thickness, int size, int& lo, int& hi);
+    // Marks square dabs of the given half side at the centres in _dabs.
+    void markDabs(int width, Color colour);
 
     Ref<Sprite> drawable_sprite;
     Ref<Texture2D> drawable_texture;
@@ -101,6 +103,8 @@ private:
     bool _pendingUpload = false;
     // Reused by every pointer test, so a stroke frame allocates nothing.
     std::vector<RaycastResult> _hits;
+    // The dab centres of one segment, reused by every stroke frame.
+    std::vector<Vector2Int> _dabs;
 };
 
 } // namespace vx::XXLib

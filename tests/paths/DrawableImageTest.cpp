@@ -3,6 +3,7 @@
 #include "paths/DrawableImage.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/RectTransform.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Sprite.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace vx;
@@ -176,6 +178,28 @@ TEST_F(DrawableImageTest, DabsAreClippedToTheImageWithoutWrappingRows) {
     d.MarkPixelToChange(3, 64, Color::red());
     d.ColourPixels({-10, -10}, 2, Color::red());
     EXPECT_EQ(countPen(), 0);
+}
+
+// A segment paints exactly the union of its dabs, about one per pixel of distance, steps
+// accumulated in single precision.
+TEST_F(DrawableImageTest, ASegmentPaintsTheUnionOfItsDabs) {
+    DrawableImage& d = image();
+    Random rng(11);
+    for (int i = 0; i < 200; ++i) {
+        const Vector2 s{rng.range(-8.0f, 72.0f), rng.range(-8.0f, 72.0f)};
+        const Vector2 e = i % 4 == 0 ? s + Vector2{rng.range(-3.0f, 3.0f), rng.range(-3.0f, 3.0f)}
+                                     : Vector2{rng.range(-8.0f, 72.0f), rng.range(-8.0f, 72.0f)};
+        const int w = i % 5;
+        d.ResetCanvas();
+        d.ColourBetween(s, e, w, Color::red());
+        const std::vector<Color32> got = tex->pixelData();
+        d.ResetCanvas();
+        const float step = 1.0f / Vector2::distance(s, e);
+        for (float f = 0; f <= 1; f += step)
+            d.MarkPixelsToColour(s + (e - s) * std::clamp(f, 0.0f, 1.0f), w, Color::red());
+        ASSERT_TRUE(got == tex->pixelData()) << "segment " << i << " (" << s.x << "," << s.y
+                                             << ") to (" << e.x << "," << e.y << ") width " << w;
+    }
 }
 
 TEST_F(DrawableImageTest, SegmentsReachingFarOutsideStillEnd) {
