@@ -1,6 +1,9 @@
 #include "app/DesktopRunner.h"
 
+#include "app/AutoPlayer.h"
 #include "app/GameSession.h"
+#include "app/ScriptPlayer.h"
+#include "app/UiDriver.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/FramePacer.h"
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace vx::app {
@@ -99,6 +103,15 @@ int runDesktop(const RunOptions& options) {
     // Sound to the device and rumble to a controller, not the headless recordings.
     RunOptions o = options;
     o.headless = false;
+    Script script;
+    if (!o.scriptPath.empty()) {
+        auto s = Script::load(o.scriptPath, error);
+        if (!s) {
+            std::fprintf(stderr, "vexlorn: %s\n", error.c_str());
+            return 2;
+        }
+        script = std::move(*s);
+    }
     auto window = gl::GlWindow::open({}, error);
     if (!window) {
         std::fprintf(stderr, "vexlorn: %s\n", error.c_str());
@@ -120,6 +133,11 @@ int runDesktop(const RunOptions& options) {
     Engine& engine = session->engine();
     engine.makeCurrent();
     DesktopInput input(engine.input().feed());
+    // A script or the built-in player press the UI like a finger, beside the mouse.
+    UiDriver driver(engine);
+    std::unique_ptr<AutoPlayer> player;
+    if (o.autoplay) player = std::make_unique<AutoPlayer>(engine, driver);
+    ScriptPlayer scriptPlayer(engine, driver, std::move(script), o.dumpPath, o.dumpScene);
     FramePacer pacer;
     const uint32_t windowId = window->windowId();
     std::vector<uint8_t> picture;
@@ -148,6 +166,9 @@ int runDesktop(const RunOptions& options) {
             engine.screen().width = dw;
             engine.screen().height = dh;
         }
+        driver.beforeFrame();
+        if (!scriptPlayer.beforeFrame(engine.time().time())) return 1;
+        if (player && !driver.busy()) player->act();
         auto t0 = Clock::now();
         engine.frame(static_cast<float>(dt));
         auto t1 = Clock::now();
@@ -181,6 +202,7 @@ int runDesktop(const RunOptions& options) {
                       rendering * 1e3 / frames, backend * 1e3 / frames);
         Log::info(line);
     }
+    if (!scriptPlayer.finish()) return 1;
     // The game's objects go first, while the context their GL buffers live in still exists.
     session.reset();
     renderer.reset();
