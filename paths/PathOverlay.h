@@ -8,7 +8,7 @@
 namespace vx {
 
 // What a path component draws over the scene while it is being authored: wire spheres at its
-// points and lines between them. Recorded, so any viewer (or a test) can draw or inspect it;
+// points and lines between them. Recorded, so any viewer (or a test) can draw or check it;
 // the game itself never asks for it.
 struct PathOverlay {
     struct Sphere {

@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
 #include "paths/DrawableImage.h"
+#include "platform/assets/Json.h"
+#include "platform/assets/SceneReader.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -31,7 +33,8 @@ protected:
         root.addComponent<Canvas>().renderMode = RenderMode::ScreenSpaceOverlay;
     }
 
-    DrawableImage& image(int size = 64, bool withSprite = true, Rect spriteRect = {}) {
+    DrawableImage& image(int size = 64, bool withSprite = true, Rect spriteRect = {},
+                         bool resetOnPlay = true) {
         tex = std::make_unique<Texture2D>(size, size);
         tex->fill({1, 2, 3, 4});
         if (spriteRect.width == 0) spriteRect = {0, 0, float(size), float(size)};
@@ -46,6 +49,7 @@ protected:
         DrawableImage& d = go.addComponent<DrawableImage>();
         d.Pen_Colour = Color::red();
         d.Pen_Width = 2;
+        d.Reset_Canvas_On_Play = resetOnPlay;
         d.setCallback([this](int v) { calls.push_back(v); });
         go.setActive(true);
         engine->frame();
@@ -87,6 +91,10 @@ TEST_F(DrawableImageTest, CreationResetsTheCanvasAndBecomesTheCurrentInstance) {
     for (Color32 p : tex->pixelData())
         ASSERT_TRUE(p == blank);
     EXPECT_TRUE(d.canPaint());
+    destroyImmediate(d.gameObject());
+    DrawableImage& kept = image(64, true, {}, false);
+    EXPECT_EQ(DrawableImage::drawable.get(), &kept);
+    EXPECT_TRUE(tex->getPixel32(10, 10) == (Color32{1, 2, 3, 4})) << "no reset on creation";
 }
 
 TEST_F(DrawableImageTest, AStrokePaintsDabsJoinedFrameToFrameWithOneUploadEach) {
@@ -263,6 +271,23 @@ TEST_F(DrawableImageTest, ImagesThatCannotBePaintedSayWhyAndIgnoreStrokes) {
     frameAt(over(40, 32));
     locked.ResetCanvas();
     EXPECT_EQ(log.lines().size(), 0u) << "no line per pixel";
+}
+
+TEST_F(DrawableImageTest, SettingsComeFromSceneData) {
+    LogCapture log;
+    const Json doc = Json::parse(R"({
+        "name": "pad", "components": [{"type": "DrawableImage", "Pen_Width": 4,
+            "Pen_Colour": [0, 1, 0, 1], "Reset_Canvas_On_Play": false,
+            "Reset_Colour": [1, 1, 1, 0.5]}]
+    })");
+    GameObject& go = SceneReader(*engine, scene()).readObject(doc);
+    const DrawableImage* d = go.getComponent<DrawableImage>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Pen_Width, 4);
+    EXPECT_TRUE(d->Pen_Colour == Color::green());
+    EXPECT_FALSE(d->Reset_Canvas_On_Play);
+    EXPECT_TRUE(d->Reset_Colour == Color(1, 1, 1, 0.5f));
+    EXPECT_TRUE(static_cast<bool>(d->current_brush));
 }
 
 TEST_F(DrawableImageTest, ACallbackMayDestroyTheImage) {

@@ -2,6 +2,8 @@
 
 #include "paths/PathOverlay.h"
 #include "paths/XLinePath.h"
+#include "platform/assets/Json.h"
+#include "platform/assets/SceneReader.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 
@@ -97,6 +99,21 @@ TEST_F(XLinePathTest, EmptyPointsAndResetLeaveNoChildrenAndNoPath) {
     EXPECT_EQ(p.transform().childCount(), 0) << "destroyed at once, not at the frame's end";
     EXPECT_EQ(p.getTotalLength(), 0);
     expectAt(p.calculatePosition(0.5f, {7, 8, 9}), {7, 8, 9});
+}
+
+TEST_F(XLinePathTest, ReadFromSceneDataWithLocalPositions) {
+    const Json doc = Json::parse(R"({
+        "name": "path", "transform": {"position": [50, 0, 0]},
+        "components": [{"type": "XLinePath", "useLocalPosition": true}],
+        "children": [{"name": "a", "transform": {"position": [0, 0, 0]}},
+                     {"name": "b", "transform": {"position": [0, 4, 0]}}]
+    })");
+    GameObject& go = SceneReader(*engine, scene()).readObject(doc);
+    engine->frame();
+    XLinePath* p = go.getComponent<XLinePath>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FLOAT_EQ(p->getTotalLength(), 4);
+    expectAt(p->calculatePosition(0.5f, {}), {0, 2, 0});
 }
 
 TEST_F(XLinePathTest, OverlayLinksEachChildToTheOneBefore) {
