@@ -78,8 +78,9 @@ TEST_F(RewardTest, CoinScaleStartsAtTheGivenScaleAndEndsAtTheTemplates) {
     for (Transform* coin : flyers()) {
         EXPECT_TRUE(coin->localScale() == Vector3(2, 2, 2));
         for (Actions* a : coin->gameObject().getComponents<Actions>())
-            if (a->type == Actions::enType::ScaleTo)
+            if (a->type == Actions::enType::ScaleTo) {
                 EXPECT_TRUE(a->scaleTo == Vector3(0.6f, 0.6f, 0.6f));
+            }
     }
     Ref<Transform> first(flyers()[0]);
     engine->runSeconds(0.05 + 0.78);
@@ -99,9 +100,9 @@ TEST_F(RewardTest, OffsetScaleBoundsTheSidewaysBend) {
             for (const auto& c : coins)
                 if (c) most = std::max(most, offLine(c->position(), from, to));
         }
-        if (offsetScale == 0)
+        if (offsetScale == 0) {
             EXPECT_LT(most, 0.01f);
-        else {
+        } else {
             EXPECT_GT(most, offsetScale * 0.2f);
             EXPECT_LE(most, offsetScale + 0.01f);
         }
