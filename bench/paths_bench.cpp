@@ -82,6 +82,25 @@ void LinerBuild(benchmark::State& state) {
 }
 BENCHMARK(LinerBuild)->Arg(1000)->Arg(100000);
 
+// Building while measuring the whole list again after every add, for comparison.
+void LinerBuildRemeasuringAll(benchmark::State& state) {
+    const auto pts = walkPoints(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<Vector3> list;
+        float total = 0;
+        for (Vector3 p : pts) {
+            if (!list.empty() && list.back() == p) continue;
+            list.push_back(p);
+            total = 0;
+            for (size_t i = 1; i < list.size(); ++i)
+                total += Vector3::distance(list[i - 1], list[i]);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(LinerBuildRemeasuringAll)->Arg(1000)->Arg(10000);
+
 // An overlay canvas with a size x size paintable image at native size in its middle.
 struct PaintScene {
     Engine engine;
