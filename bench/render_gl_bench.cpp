@@ -180,11 +180,26 @@ void counters(benchmark::State& state, HiveFrame& h) {
     state.counters["canvas_quads"] = s.canvasQuads;
 }
 
-// Mean CPU milliseconds of the backend's own work per frame, GL calls left out.
-void ownWork(benchmark::State& state, double seconds) {
-    state.counters["own_cpu_ms"] =
-        state.iterations() ? seconds * 1e3 / static_cast<double>(state.iterations()) : 0.0;
-}
+// Summed per-frame figures, as mean milliseconds per frame.
+struct PassTimes {
+    double own = 0, scene = 0, fluid = 0, canvas = 0;
+
+    void add(const gl::FrameStats& s) {
+        own += s.prepareSeconds;
+        scene += s.sceneSubmitSeconds;
+        fluid += s.fluidSubmitSeconds;
+        canvas += s.canvasSubmitSeconds;
+    }
+    // own_cpu_ms: the backend's own work, GL calls left out; *_gl_ms: the CPU time of sending
+    // each pass to GL.
+    void report(benchmark::State& state) const {
+        double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+        state.counters["own_cpu_ms"] = own * 1e3 / n;
+        state.counters["scene_gl_ms"] = scene * 1e3 / n;
+        state.counters["fluid_gl_ms"] = fluid * 1e3 / n;
+        state.counters["canvas_gl_ms"] = canvas * 1e3 / n;
+    }
+};
 
 void BM_RenderSubmission(benchmark::State& state) {
     HiveFrame* h = hive();
@@ -193,18 +208,18 @@ void BM_RenderSubmission(benchmark::State& state) {
         return;
     }
     long frame = 0;
-    double own = 0;
+    PassTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         h->fly(frame++);
         glFinish();
         state.ResumeTiming();
         h->renderer->renderFrame(*h->engine, Width, Height);
-        own += h->renderer->stats().prepareSeconds;
+        times.add(h->renderer->stats());
     }
     glFinish();
     counters(state, *h);
-    ownWork(state, own);
+    times.report(state);
 }
 BENCHMARK(BM_RenderSubmission)->Unit(benchmark::kMillisecond);
 
@@ -215,14 +230,14 @@ void BM_FrameFinished(benchmark::State& state) {
         return;
     }
     long frame = 0;
-    double own = 0;
+    PassTimes times;
     for (auto _ : state) {
         h->fly(frame++);
         h->renderer->renderFrame(*h->engine, Width, Height);
         glFinish();
-        own += h->renderer->stats().prepareSeconds;
+        times.add(h->renderer->stats());
     }
-    ownWork(state, own);
+    times.report(state);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     counters(state, *h);

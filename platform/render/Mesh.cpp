@@ -7,6 +7,7 @@ namespace vx {
 void Mesh::setVertices(std::vector<Vector3> v) {
     vertices_ = std::move(v);
     lods_.clear();
+    unitSphere_ = false;
     recalculateBounds();
     // Lists that no longer match would make the backend read past the vertices.
     size_t n = vertices_.size();
@@ -35,6 +36,7 @@ bool Mesh::setNormals(std::vector<Vector3> n) {
     if (!perVertex(n.size(), "normals")) return false;
     normals_ = std::move(n);
     lods_.clear();
+    unitSphere_ = false;
     return true;
 }
 
@@ -42,6 +44,7 @@ bool Mesh::setUV(std::vector<Vector2> uv) {
     if (!perVertex(uv.size(), "texture coordinates")) return false;
     uv_ = std::move(uv);
     lods_.clear();
+    unitSphere_ = false;
     return true;
 }
 
@@ -49,6 +52,7 @@ bool Mesh::setColors(std::vector<Color> c) {
     if (!perVertex(c.size(), "colours")) return false;
     colors_ = std::move(c);
     lods_.clear();
+    unitSphere_ = false;
     return true;
 }
 
@@ -68,6 +72,7 @@ bool Mesh::setTriangles(std::vector<int> t) {
     triangles_ = std::move(t);
     closed_ = false;
     lods_.clear();
+    unitSphere_ = false;
     return true;
 }
 
@@ -80,6 +85,7 @@ void Mesh::clear() {
     bounds_ = {};
     closed_ = false;
     lods_.clear();
+    unitSphere_ = false;
 }
 
 void Mesh::recalculateBounds() {
@@ -108,6 +114,7 @@ void Mesh::recalculateNormals() {
         v = v.normalized();
     normals_ = std::move(n);
     lods_.clear();
+    unitSphere_ = false;
 }
 
 std::unique_ptr<Mesh> Mesh::clone() const {
@@ -119,6 +126,7 @@ std::unique_ptr<Mesh> Mesh::clone() const {
     m->triangles_ = triangles_;
     m->bounds_ = bounds_;
     m->closed_ = closed_;
+    m->unitSphere_ = unitSphere_;
     m->setName(name());
     return m;
 }

@@ -47,6 +47,11 @@ public:
     bool closed() const { return closed_; }
     void setClosed(bool c) { closed_ = c; }
 
+    // Whether the triangles stand for the sphere of diameter 1 at the origin, as the sphere
+    // primitive's do (the backend may then draw the exact sphere). Any edit clears it.
+    bool unitSphere() const { return unitSphere_; }
+    void setUnitSphere(bool s) { unitSphere_ = s; }
+
     // A coarser version drawn in place of the mesh while the whole mesh spans at most maxPixels
     // on the screen. Any edit of the mesh drops them (they would no longer match); clones and
     // physics take the mesh itself.
@@ -73,6 +78,7 @@ private:
     std::vector<int> triangles_;
     Bounds bounds_;
     bool closed_ = false;
+    bool unitSphere_ = false;
     std::vector<Lod> lods_;
 };
 

@@ -190,6 +190,7 @@ std::unique_ptr<Mesh> Primitives::buildMesh(PrimitiveType type) {
     }
     auto mesh = b.finish(nameOf(type));
     mesh->setClosed(type != PrimitiveType::Quad);
+    mesh->setUnitSphere(type == PrimitiveType::Sphere);
     if (type == PrimitiveType::Sphere || type == PrimitiveType::Cylinder) {
         // A sphere's rings are as fine along as across; a cylinder's span may be its diameter.
         for (int n : LodSegments) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace vx::gl {
 
@@ -15,6 +16,13 @@ namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU seconds this thread has run: what a pass costs apart from waits and other threads.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The sun every lit surface takes light from: high in front of the scene, from the left.
@@ -46,7 +54,8 @@ SurfaceEnvironment environmentOf(Engine& engine) {
 
 std::unique_ptr<GlRenderer> GlRenderer::create(std::string& error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
-    if (!r->surface_.build(error) || !r->fluid_.build(error)) return nullptr;
+    if (!r->surface_.build(error) || !r->spheres_.build(error, true) || !r->fluid_.build(error))
+        return nullptr;
     r->atlas_ = std::make_unique<GlGlyphAtlas>();
     takeErrors();
     return r;
@@ -84,8 +93,11 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     collectCameras(engine);
     scene_.collect(engine.scene());
     stats_.prepareSeconds += secondsSince(start);
+    SurfaceEnvironment env = environmentOf(engine);
+    spheres_.use();
+    spheres_.setEnvironment(env);
     surface_.use();
-    surface_.setEnvironment(environmentOf(engine));
+    surface_.setEnvironment(env);
     for (Camera* c : cameras_)
         drawCamera(engine, *c, width, height);
     stats_.cameras = static_cast<int>(cameras_.size());
@@ -95,7 +107,9 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     canvases_.collect(engine.scene());
     canvases_.build(engine.screen(), width, height, textures_, *atlas_);
     stats_.prepareSeconds += secondsSince(start);
+    double cpu = threadSeconds();
     canvases_.draw(surface_, width, height);
+    stats_.canvasSubmitSeconds += threadSeconds() - cpu;
     stats_.canvasQuads = canvases_.quadCount();
     glViewport(0, 0, width, height);
     if (frame_ % SweepInterval == 0) {
@@ -124,18 +138,27 @@ void GlRenderer::drawCamera(Engine&, Camera& camera, int width, int height) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    surface_.use();
     Matrix4x4 view = camera.worldToCameraMatrix(), projection = camera.projectionMatrix();
+    spheres_.use();
+    spheres_.setCamera(view, projection);
+    spheres_.setEye(camera.transform().position(), camera.transform().forward(),
+                    camera.orthographic);
+    spheres_.setTextureMode(0);
+    surface_.use();
     surface_.setCamera(view, projection);
     surface_.setTextureMode(0);
     auto start = std::chrono::steady_clock::now();
     scene_.prepare(camera, view, projection, x1 - x0, y1 - y0);
     stats_.particles += fluid_.prepare(camera);
     stats_.prepareSeconds += secondsSince(start);
-    scene_.draw(surface_, meshes_, textures_, frame_);
+    double cpu = threadSeconds();
+    scene_.draw(surface_, spheres_, meshes_, textures_, frame_);
+    double sceneDone = threadSeconds();
+    stats_.sceneSubmitSeconds += sceneDone - cpu;
     stats_.sceneDraws += static_cast<int>(scene_.draws().size());
     stats_.sceneBatches += static_cast<int>(scene_.batches().size());
     fluid_.draw(camera, x0, y0, x1 - x0, y1 - y0);
+    stats_.fluidSubmitSeconds += threadSeconds() - sceneDone;
     glDisable(GL_SCISSOR_TEST);
 }
 

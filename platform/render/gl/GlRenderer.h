@@ -32,6 +32,8 @@ struct FrameStats {
     // CPU seconds of the backend's own work (gathering, sorting, building vertices), apart
     // from the time spent inside GL calls.
     double prepareSeconds = 0;
+    // CPU seconds of this thread spent sending each pass to GL (the driver's share included).
+    double sceneSubmitSeconds = 0, fluidSubmitSeconds = 0, canvasSubmitSeconds = 0;
 };
 
 // Draws an engine's frame with the OpenGL context current on this thread: every enabled camera
@@ -67,6 +69,7 @@ private:
     void drawCamera(Engine& engine, Camera& camera, int width, int height);
 
     GlSurfaceProgram surface_;
+    GlSurfaceProgram spheres_;
     GlMeshCache meshes_;
     GlTextureCache textures_;
     GlScenePass scene_;

@@ -6,6 +6,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/gl/GlMeshCache.h"
 #include "platform/render/gl/GlSurfaceProgram.h"
@@ -51,6 +52,7 @@ bool groupedBefore(const SceneDraw& a, const SceneDraw& b) {
         return a.state.premultiply < b.state.premultiply;
     if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
     if (a.cullBack != b.cullBack) return a.cullBack < b.cullBack;
+    if (a.sphere != b.sphere) return a.sphere < b.sphere;
     if (a.distance != b.distance) return a.distance < b.distance;
     return a.sequence < b.sequence;
 }
@@ -90,6 +92,10 @@ bool drawsBefore(const SceneDraw& a, const SceneDraw& b) {
         return a.state.sortsBackToFront() ? a.distance > b.distance : a.distance < b.distance;
     return a.sequence < b.sequence;
 }
+
+GlScenePass::GlScenePass() : box_(Primitives::buildMesh(PrimitiveType::Cube)) {}
+
+GlScenePass::~GlScenePass() = default;
 
 void GlScenePass::collect(Scene& scene) {
     renderers_.clear();
@@ -153,7 +159,8 @@ void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& v
     else if (nearest > 0)
         drawn = &mesh->forPixels(span * pixelsPerUnit / nearest);
     bool between = nearest > nearPlane && depth + radius < farPlane;
-    bool mirrored = determinant3(model) < 0;
+    float det = determinant3(model);
+    bool mirrored = det < 0;
 
     float distance = Vector3::distance(eye_, model.translation());
     // Every material slot draws the whole mesh once more, in slot order.
@@ -172,6 +179,11 @@ void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& v
         d.mirrored = mirrored;
         d.cullBack = drawn->closed() && between && !d.state.blends() && d.state.depthWrite &&
                      d.state.cutoff < 0;
+        // A flattened sphere has no inverse to cast rays with: its mesh is drawn instead.
+        if (d.cullBack && mesh->unitSphere() && std::fabs(det) > 1e-12f) {
+            d.sphere = true;
+            d.mesh = box_.get();
+        }
         draws_.push_back(d);
     }
 }
@@ -253,20 +265,26 @@ void GlScenePass::addTrail(const Renderer& r, const Camera& camera, uint32_t seq
     draws_.push_back(d);
 }
 
-void GlScenePass::draw(const GlSurfaceProgram& program, GlMeshCache& meshes,
-                       GlTextureCache& textures, long frame) {
+void GlScenePass::draw(const GlSurfaceProgram& program, const GlSurfaceProgram& spheres,
+                       GlMeshCache& meshes, GlTextureCache& textures, long frame) {
     if (trails_.size()) trails_.upload();
     if (instances_.size()) instances_.upload();
     // Trails' vertex array feeds no instance attributes: they read these.
     setConstantInstance(Matrix4x4::identity(), Color::white());
     glActiveTexture(GL_TEXTURE0);
     bool frontIsCounterClockwise = false, culling = false;
+    const GlSurfaceProgram* current = &program;
     for (const SceneBatch& b : batches_) {
         const SceneDraw& d = draws_[static_cast<size_t>(b.firstDraw)];
-        program.applyState(d.state, true);
+        const GlSurfaceProgram& p = d.sphere ? spheres : program;
+        if (&p != current) {
+            current = &p;
+            p.use();
+        }
+        p.applyState(d.state, true);
         glBindTexture(GL_TEXTURE_2D, textures.get(d.texture));
         if (d.kind == SceneDraw::Kind::Trail) {
-            program.setColor(d.material->color());
+            p.setColor(d.material->color());
             if (culling) {
                 culling = false;
                 glDisable(GL_CULL_FACE);
@@ -278,7 +296,7 @@ void GlScenePass::draw(const GlSurfaceProgram& program, GlMeshCache& meshes,
         const GlMeshCache::Entry* e = meshes.get(*d.mesh, frame);
         if (!e) continue;
         // Each instance carries its material's colour.
-        program.setColor(Color::white());
+        p.setColor(Color::white());
         if (d.mirrored != frontIsCounterClockwise) {
             frontIsCounterClockwise = d.mirrored;
             glFrontFace(d.mirrored ? GL_CCW : GL_CW);
@@ -295,6 +313,7 @@ void GlScenePass::draw(const GlSurfaceProgram& program, GlMeshCache& meshes,
     glBindVertexArray(0);
     if (frontIsCounterClockwise) glFrontFace(GL_CW);
     if (culling) glDisable(GL_CULL_FACE);
+    if (current != &program) program.use();
 }
 
 } // namespace vx::gl

@@ -6,6 +6,7 @@
 #include "platform/render/gl/GlStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vx {
@@ -41,6 +42,8 @@ struct SceneDraw {
     bool mirrored = false;
     // A closed solid drawn opaque and wholly between the clip planes: its back faces never show.
     bool cullBack = false;
+    // Such a unit sphere drawn exactly, by the sphere program in its box (mesh is the box).
+    bool sphere = false;
     // Trail: its vertices in the trail stream.
     int first = 0, count = 0;
 };
@@ -60,6 +63,11 @@ bool drawsBefore(const SceneDraw& a, const SceneDraw& b);
 // per camera.
 class GlScenePass {
 public:
+    GlScenePass();
+    ~GlScenePass();
+    GlScenePass(const GlScenePass&) = delete;
+    GlScenePass& operator=(const GlScenePass&) = delete;
+
     // Every enabled mesh and trail renderer in active objects, in hierarchy order.
     void collect(Scene& scene);
     // The draws the camera sees (culling mask, view volume), sorted and batched; builds the
@@ -67,8 +75,9 @@ public:
     // pixels the camera draws into, which pick the meshes' stand-ins.
     void prepare(const Camera& camera, const Matrix4x4& view, const Matrix4x4& projection,
                  int viewportWidth, int viewportHeight);
-    void draw(const GlSurfaceProgram& program, GlMeshCache& meshes, GlTextureCache& textures,
-              long frame);
+    // spheres: the sphere variant of the program, set up for the same camera.
+    void draw(const GlSurfaceProgram& program, const GlSurfaceProgram& spheres, GlMeshCache& meshes,
+              GlTextureCache& textures, long frame);
 
     const std::vector<SceneDraw>& draws() const { return draws_; }
     const std::vector<SceneBatch>& batches() const { return batches_; }
@@ -83,6 +92,7 @@ private:
     void sortDraws();
     void buildBatches();
 
+    std::unique_ptr<Mesh> box_;
     std::vector<Renderer*> renderers_;
     std::vector<SceneDraw> draws_;
     std::vector<SceneBatch> batches_;

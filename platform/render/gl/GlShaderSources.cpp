@@ -2,7 +2,10 @@
 
 namespace vx::gl {
 
-const char* const GlShaderSources::surfaceVertex = R"(#version 330 core
+// The surface program's sources follow a "#version" line and, for the sphere variant, a
+// "#define SPHERE" line. That variant draws the exact sphere of diameter 1 inside each
+// instance's unit box: the box's front faces cast the view ray into the object's own space.
+const char* const GlShaderSources::surfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -17,6 +20,17 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out float vDepth;
+#ifdef SPHERE
+// The camera's position (perspective) or view direction (orthographic), in the world.
+uniform vec3 uEye;
+uniform vec3 uViewDirection;
+uniform int uOrthographic;
+out vec3 vLocal;
+// The eye (perspective) or the view direction (orthographic) in the object's own space.
+flat out vec3 vRay;
+flat out mat4 vModel;
+flat out mat3 vNormalMatrix;
+#endif
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     vec4 view = uView * world;
@@ -25,10 +39,18 @@ void main() {
     vUv = aUv;
     vColor = aColor * aTint;
     vDepth = view.z;
+#ifdef SPHERE
+    // The normal matrix is the inverse transpose: its transpose takes the world back home.
+    mat3 toLocal = transpose(aNormalMatrix);
+    vLocal = aPosition;
+    vRay = uOrthographic == 1 ? toLocal * uViewDirection : toLocal * (uEye - aModel[3].xyz);
+    vModel = aModel;
+    vNormalMatrix = aNormalMatrix;
+#endif
 }
 )";
 
-const char* const GlShaderSources::surfaceFragment = R"(#version 330 core
+const char* const GlShaderSources::surfaceFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
@@ -48,25 +70,56 @@ uniform int uPremultiply;
 uniform int uFogMode;
 uniform vec3 uFogParams;
 uniform vec3 uFogColor;
+#ifdef SPHERE
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform int uOrthographic;
+in vec3 vLocal;
+flat in vec3 vRay;
+flat in mat4 vModel;
+flat in mat3 vNormalMatrix;
+#endif
 out vec4 fragColor;
 void main() {
-    vec4 t = texture(uTexture, vUv);
+    vec3 normal = vNormal;
+    vec2 uv = vUv;
+    float depth = vDepth;
+#ifdef SPHERE
+    // The nearest point where the view ray through this box point meets the sphere.
+    vec3 d = uOrthographic == 1 ? vRay : vLocal - vRay;
+    float qa = dot(d, d), qb = dot(vLocal, d), qc = dot(vLocal, vLocal) - 0.25;
+    float disc = qb * qb - qa * qc;
+    if (disc < 0.0) discard;
+    vec3 h = vLocal + d * ((-qb - sqrt(disc)) / qa);
+    normal = vNormalMatrix * h;
+    vec4 view = uView * (vModel * vec4(h, 1.0));
+    vec4 clip = uProjection * view;
+    gl_FragDepth = clip.z / clip.w * 0.5 + 0.5;
+    depth = view.z;
+    // As the sphere mesh lays its texture: around from +X towards +Z, down from the top.
+    const float pi = 3.14159265;
+    float around = atan(h.z, h.x) / (2.0 * pi);
+    uv = vec2(around < 0.0 ? around + 1.0 : around, 1.0 - acos(clamp(2.0 * h.y, -1.0, 1.0)) / pi);
+#endif
+    vec4 t = texture(uTexture, uv);
     if (uTextureMode == 1) t = vec4(1.0, 1.0, 1.0, t.r);
     vec4 c = uColor * t * vColor;
     if (uCutoff >= 0.0 && c.a < uCutoff) discard;
     if (uLit == 1) {
-        float len = length(vNormal);
+        float len = length(normal);
         float diffuse = 1.0;
         if (len > 1e-4) {
-            vec3 n = vNormal / len;
+            vec3 n = normal / len;
+#ifndef SPHERE
             // Both faces take light: meshes are drawn without culling.
             if (!gl_FrontFacing) n = -n;
+#endif
             diffuse = max(dot(n, -uLightDirection), 0.0);
         }
         c.rgb *= uAmbient + uLightColor * diffuse;
     }
     if (uFogMode != 0) {
-        float d = max(vDepth, 0.0);
+        float d = max(depth, 0.0);
         float f = 1.0;
         if (uFogMode == 1) {
             float span = uFogParams.y - uFogParams.x;

@@ -32,9 +32,14 @@ GLenum glBlendFactor(BlendFactor f) {
     return GL_ONE;
 }
 
-bool GlSurfaceProgram::build(std::string& error) {
-    if (!program_.build(GlShaderSources::surfaceVertex, GlShaderSources::surfaceFragment, error))
-        return false;
+bool GlSurfaceProgram::build(std::string& error, bool sphere) {
+    std::string head = sphere ? "#version 330 core\n#define SPHERE\n" : "#version 330 core\n";
+    std::string vertex = head + GlShaderSources::surfaceVertex;
+    std::string fragment = head + GlShaderSources::surfaceFragment;
+    if (!program_.build(vertex.c_str(), fragment.c_str(), error)) return false;
+    eye_ = program_.uniform("uEye");
+    viewDirection_ = program_.uniform("uViewDirection");
+    orthographic_ = program_.uniform("uOrthographic");
     view_ = program_.uniform("uView");
     projection_ = program_.uniform("uProjection");
     color_ = program_.uniform("uColor");
@@ -58,6 +63,13 @@ bool GlSurfaceProgram::build(std::string& error) {
 void GlSurfaceProgram::setCamera(const Matrix4x4& view, const Matrix4x4& projection) const {
     glUniformMatrix4fv(view_, 1, GL_FALSE, view.m);
     glUniformMatrix4fv(projection_, 1, GL_FALSE, projection.m);
+}
+
+void GlSurfaceProgram::setEye(Vector3 position, Vector3 forward, bool orthographic) const {
+    if (eye_ < 0) return;
+    glUniform3f(eye_, position.x, position.y, position.z);
+    glUniform3f(viewDirection_, forward.x, forward.y, forward.z);
+    glUniform1i(orthographic_, orthographic ? 1 : 0);
 }
 
 void GlSurfaceProgram::setEnvironment(const SurfaceEnvironment& env) const {

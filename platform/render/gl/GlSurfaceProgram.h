@@ -24,9 +24,12 @@ struct SurfaceEnvironment {
 // come per instance (GlInstance); draws without instances set them with setConstantInstance.
 class GlSurfaceProgram {
 public:
-    bool build(std::string& error);
+    // sphere: the variant that draws exact spheres in instances' unit boxes.
+    bool build(std::string& error, bool sphere = false);
     void use() const { program_.use(); }
     void setCamera(const Matrix4x4& view, const Matrix4x4& projection) const;
+    // Where the view rays come from (the sphere variant reads it).
+    void setEye(Vector3 position, Vector3 forward, bool orthographic) const;
     void setEnvironment(const SurfaceEnvironment& env) const;
     // Blend, depth write, alpha test, premultiply and lighting of a draw state.
     void applyState(const DrawState& state, bool fog) const;
@@ -37,6 +40,7 @@ public:
 private:
     GlProgram program_;
     GLint view_ = -1, projection_ = -1;
+    GLint eye_ = -1, viewDirection_ = -1, orthographic_ = -1;
     GLint color_ = -1, texture_ = -1, textureMode_ = -1, lit_ = -1;
     GLint lightDirection_ = -1, lightColor_ = -1, ambient_ = -1;
     GLint cutoff_ = -1, premultiply_ = -1;

@@ -138,30 +138,49 @@ TEST_F(GlScene, WhatLiesOutsideTheViewIsNotSent) {
     EXPECT_PRED2(near, pixel(62, 32), Color(0, 1, 0));
 }
 
-TEST_F(GlScene, SmallSpheresKeepTheirOutlineAndLightWithFewerTriangles) {
+// The shared sphere goes out as fewer triangles than its mesh has: opaque, as the exact sphere
+// in its box; fading, as a coarser stand-in. Either way the picture is the full mesh's.
+TEST_F(GlScene, SpheresLookLikeTheirFullMeshWhateverDrawsThem) {
+    struct Case {
+        const char* name;
+        float scale;
+        bool fade;
+        int allowed;
+    };
+    const Case cases[] = {
+        {"small opaque", 3, false, 12},
+        {"large opaque", 9, false, 30},
+        {"small fading", 3, true, 12},
+    };
     makeCamera();
-    GameObject& ball = Primitives::create(scene(), PrimitiveType::Sphere);
-    // About 20 pixels across: drawn with a stand-in of the shared sphere.
-    ball.transform().setLocalScale({3, 3, 3});
-    auto m = std::make_unique<Material>("Standard");
-    m->setColor({1, 1, 1, 1});
-    ball.getComponent<MeshRenderer>()->setMaterial(std::move(m));
-    std::vector<uint8_t> standIn = render();
-    // The filter's own copy has no stand-ins: the full sphere.
-    ball.getComponent<MeshFilter>()->mesh();
-    render();
-    int differ = 0, covered = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        covered += pixels[i] > 10;
-        for (size_t k = 0; k < 3; ++k)
-            if (std::abs(pixels[i + k] - standIn[i + k]) > 25) {
-                ++differ;
-                break;
-            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& ball = Primitives::create(scene(), PrimitiveType::Sphere);
+        ball.transform().setPosition({0.3f, -0.2f, 0});
+        ball.transform().setLocalScale({c.scale, c.scale * 0.8f, c.scale});
+        ball.transform().setRotation(Quaternion::euler(0, 0, 30));
+        auto m = std::make_unique<Material>("Standard");
+        m->setColor({1, 1, 1, c.fade ? 0.5f : 1.0f});
+        if (c.fade) setMode(*m, 5, 10, 0, false, true, false, 3000);
+        ball.getComponent<MeshRenderer>()->setMaterial(std::move(m));
+        std::vector<uint8_t> drawn = render();
+        // The filter's own copy, told it is only triangles: the full mesh as it is.
+        ball.getComponent<MeshFilter>()->mesh()->setUnitSphere(false);
+        render();
+        int differ = 0, covered = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            covered += pixels[i] > 10;
+            for (size_t k = 0; k < 3; ++k)
+                if (std::abs(pixels[i + k] - drawn[i + k]) > 25) {
+                    ++differ;
+                    break;
+                }
+        }
+        EXPECT_GT(covered, static_cast<int>(c.scale * c.scale * 20));
+        // Only some outline pixels may change (the outlines differ by under half a pixel).
+        EXPECT_LE(differ, c.allowed);
+        destroyImmediate(ball);
     }
-    EXPECT_GT(covered, 250);
-    // Only some outline pixels may change (the outline strays under half a pixel).
-    EXPECT_LE(differ, 12);
 }
 
 TEST_F(GlScene, AClosedMeshAroundTheCameraShowsItsInside) {
