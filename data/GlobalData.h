@@ -90,7 +90,7 @@ public:
     // (the count shrank since it was stored) is ignored: the cycle starts in full.
     static int getNextRandomIndex(std::string_view key);
     // The same permutation of 0 .. islandCount - 1 for every block of islandCount levels, drawn
-    // from the shared generator seeded with the block number + 1230 and leaving the generator's
+    // from the shared generator started at the block number + 1230 and leaving the generator's
     // state as it was. Throws std::invalid_argument unless islandCount >= 1 and level >= 0.
     static int getIslandIdByLevel(int islandCount, int level);
 

@@ -231,8 +231,8 @@ public:
     // ---- random, time, file, platform ----
     // A shuffle pass swaps each position, first to last, with one drawn uniformly from the whole
     // list: one draw per element from the current engine's shared generator, in that order, so
-    // seeding the generator repeats every result below. Its orders are not all equally likely.
-    // Without a current engine the shuffles throw std::logic_error.
+    // restarting the generator from the same seed repeats every result below. Its orders are not
+    // all equally likely. Without a current engine the shuffles throw std::logic_error.
     // 0 .. count - 1 after six passes (6 x count draws); empty for count <= 0.
     static std::vector<int> RandomIndexArray(int count);
     // loop copies of array one after another, each shuffled by one pass of its own.

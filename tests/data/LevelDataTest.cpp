@@ -305,4 +305,25 @@ TEST(LevelDataRecordTest, SerializersGiveTheirValuesBack) {
     Mngr::writeLevelData(1, Mngr::LevelData{});
 }
 
+// The debugging record holds plain colours: any value record with r, g, b and a.
+TEST(LevelDataRecordTest, DebugColoursFromAGraph) {
+    const std::string list = "System.Collections.Generic.List`1[[Color, L]]";
+    test::NrbfStreamBuilder b;
+    b.header(1).library(2, "L");
+    b.u8(5).i32(1).str("LevelDataMngr+ColorDataDebug").i32(1).str("colors").u8(3).str(list).i32(2);
+    b.reference(3);
+    b.u8(4).i32(3).str(list).i32(3).str("_items").str("_size").str("_version").u8(4).u8(0).u8(0);
+    b.str("Color[]").i32(2).u8(8).u8(8).reference(4).i32(2).i32(2);
+    b.u8(7).i32(4).u8(0).i32(1).i32(2).u8(4).str("Color").i32(2);
+    b.u8(5).i32(-1).str("Color").i32(4).str("r").str("g").str("b").str("a");
+    b.u8(0).u8(0).u8(0).u8(0).u8(11).u8(11).u8(11).u8(11).i32(2);
+    b.f32(1).f32(0.5f).f32(0).f32(1);
+    b.u8(1).i32(-2).i32(-1).f32(0).f32(0).f32(1).f32(0.25f);
+    b.end();
+    Mngr::ColorDataDebug debug = Mngr::colorDataDebugFromGraph(nrbf::Reader::read(b.bytes()));
+    EXPECT_EQ(debug.colors, (std::vector<Color>{{1, 0.5f, 0, 1}, {0, 0, 1, 0.25f}}));
+    // It is not a level.
+    EXPECT_THROW(Mngr::levelDataFromGraph(nrbf::Reader::read(b.bytes())), LevelDataError);
+}
+
 } // namespace

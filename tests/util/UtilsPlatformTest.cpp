@@ -18,7 +18,7 @@ namespace {
 
 class UtilsPlatformTest : public test::EngineTest {
 protected:
-    void seed(uint32_t s) { engine->random().initState(s); }
+    void startGenerator(uint32_t s) { engine->random().initState(s); }
 };
 
 std::vector<int> iota(int n) {
@@ -35,9 +35,9 @@ bool isPermutation(std::vector<int> v, int n) {
 // Stored sequences depend on the exact draws: one draw in [0, n) per position, first to last,
 // each swapping that position with the drawn one (not Fisher-Yates).
 TEST_F(UtilsPlatformTest, ShufflePassDrawsOncePerPositionInOrder) {
-    seed(77);
+    startGenerator(77);
     std::vector<int> got = Utils::randomList(iota(7));
-    seed(77);
+    startGenerator(77);
     Random& r = engine->random();
     std::vector<int> want = iota(7);
     for (int i = 0; i < 7; ++i)
@@ -45,12 +45,12 @@ TEST_F(UtilsPlatformTest, ShufflePassDrawsOncePerPositionInOrder) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(engine->random().state(), r.state());
     // The same seed gives the same order every time.
-    seed(77);
+    startGenerator(77);
     EXPECT_EQ(Utils::randomList(iota(7)), got);
 }
 
 TEST_F(UtilsPlatformTest, RandomIndexArrayRunsSixPasses) {
-    seed(5);
+    startGenerator(5);
     EXPECT_EQ(Utils::RandomIndexArray(1), std::vector<int>{0});
     Random after = engine->random();
     Random expected(5);
@@ -69,7 +69,7 @@ TEST_F(UtilsPlatformTest, RandomIndexArrayRunsSixPasses) {
 }
 
 TEST_F(UtilsPlatformTest, RandomListShufflesEachCopyOnItsOwn) {
-    seed(9);
+    startGenerator(9);
     const std::vector<int> input{10, 20, 30};
     std::vector<int> six = Utils::randomList(input, 2);
     ASSERT_EQ(six.size(), 6u);
@@ -86,10 +86,10 @@ TEST_F(UtilsPlatformTest, RandomListShufflesEachCopyOnItsOwn) {
 TEST_F(UtilsPlatformTest, RandomArrayPassesOverOneCopy) {
     const std::array<std::string, 4> input{"a", "b", "c", "d"};
     EXPECT_EQ(Utils::randomArray(input, 0), (std::vector<std::string>{"a", "b", "c", "d"}));
-    seed(3);
+    startGenerator(3);
     std::vector<std::string> two = Utils::randomArray(input, 2);
     // Two passes over one list are two randomList passes applied in a row.
-    seed(3);
+    startGenerator(3);
     std::vector<std::string> once = Utils::randomArray(input, 1);
     std::vector<std::string> twice = Utils::randomArray(once, 1);
     EXPECT_EQ(two, twice);
