@@ -8,6 +8,8 @@
 #include "platform/render/gl/GlShaderSources.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace vx::gl {
 
@@ -22,6 +24,10 @@ bool GlFluidPass::build(std::string& error) {
         return false;
     splatView_ = splat_.uniform("uView");
     splatProjection_ = splat_.uniform("uProjection");
+    splatInner_ = splat_.uniform("uInner");
+    splatHalfHeight_ = splat_.uniform("uHalfHeight");
+    liquidOrigin_ = liquid_.uniform("uOrigin");
+    liquidSpan_ = liquid_.uniform("uSpan");
     liquidField_ = liquid_.uniform("uField");
     liquidTexel_ = liquid_.uniform("uTexel");
     liquidThreshold_ = liquid_.uniform("uThreshold");
@@ -32,11 +38,14 @@ bool GlFluidPass::build(std::string& error) {
 
 int GlFluidPass::prepare(const Camera& camera) {
     stream_.clear();
+    largestRadius_ = 0;
+    nearestDepth_ = 0;
     const auto* fr = camera.gameObject().getComponent<FluidRenderer>();
     if (!fr || !fr->enabled()) return 0;
     int count = 0;
     auto& out = stream_.vertices();
-    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    Vector3 eye = camera.transform().position(), forward = camera.transform().forward();
+    float nearest = std::numeric_limits<float>::max();
     for (const Ref<ParticleRenderer>& slot : fr->particleRenderers) {
         const ParticleRenderer* pr = slot.get();
         if (!pr || !pr->isActiveAndEnabled()) continue;
@@ -53,38 +62,53 @@ int GlFluidPass::prepare(const Camera& camera) {
             const Vector4& p = positions[static_cast<size_t>(index)];
             Vector3 w = toWorld.multiplyPoint3x4({p.x, p.y, p.z});
             const Color& c = colors[static_cast<size_t>(index)];
-            for (const auto& k : corners)
-                out.push_back(
-                    {{w.x, w.y, w.z}, {k[0], k[1], radius}, {0, 0}, {c.r, c.g, c.b, c.a}});
+            out.push_back({{w.x, w.y, w.z}, {0, 0, radius}, {0, 0}, {c.r, c.g, c.b, c.a}});
+            // Drops in front of the near plane only: the others are clipped away.
+            float depth = Vector3::dot(w - eye, forward);
+            if (depth > camera.nearClipPlane) nearest = std::min(nearest, depth);
+            largestRadius_ = std::max(largestRadius_, radius);
             ++count;
         }
     }
+    nearestDepth_ = camera.orthographic ? 1.0f : nearest;
     return count;
 }
 
 void GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height) {
     if (stream_.size() == 0) return;
     int fw = std::max(1, width / 2), fh = std::max(1, height / 2);
-    if (!field_.ensure(fw, fh)) return;
+    Matrix4x4 view = camera.worldToCameraMatrix(), projection = camera.projectionMatrix();
+    float halfHeight = static_cast<float>(fh) * 0.5f;
+    // The widest drop in field pixels sets the margin, in steps so the field is seldom remade.
+    float widest = largestRadius_ * projection.at(1, 1) * halfHeight /
+                   std::max(nearestDepth_, camera.nearClipPlane);
+    int margin = std::clamp((static_cast<int>(std::ceil(widest)) / MarginStep + 1) * MarginStep,
+                            MarginStep, MaxMargin);
+    int tw = fw + 2 * margin, th = fh + 2 * margin;
+    if (!field_.ensure(tw, th)) return;
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
 
     field_.bind();
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, fw, fh);
+    glViewport(0, 0, tw, th);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_PROGRAM_POINT_SIZE);
     splat_.use();
-    Matrix4x4 view = camera.worldToCameraMatrix(), projection = camera.projectionMatrix();
     glUniformMatrix4fv(splatView_, 1, GL_FALSE, view.m);
     glUniformMatrix4fv(splatProjection_, 1, GL_FALSE, projection.m);
+    glUniform2f(splatInner_, static_cast<float>(fw) / static_cast<float>(tw),
+                static_cast<float>(fh) / static_cast<float>(th));
+    glUniform1f(splatHalfHeight_, halfHeight);
     stream_.upload();
-    glDrawArrays(GL_TRIANGLES, 0, stream_.size());
+    glDrawArrays(GL_POINTS, 0, stream_.size());
+    glDisable(GL_PROGRAM_POINT_SIZE);
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(x, y, width, height);
@@ -94,7 +118,11 @@ void GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, field_.colorTexture());
     glUniform1i(liquidField_, 0);
-    glUniform2f(liquidTexel_, 1.0f / static_cast<float>(fw), 1.0f / static_cast<float>(fh));
+    glUniform2f(liquidTexel_, 1.0f / static_cast<float>(tw), 1.0f / static_cast<float>(th));
+    glUniform2f(liquidOrigin_, static_cast<float>(margin) / static_cast<float>(tw),
+                static_cast<float>(margin) / static_cast<float>(th));
+    glUniform2f(liquidSpan_, static_cast<float>(fw) / static_cast<float>(tw),
+                static_cast<float>(fh) / static_cast<float>(th));
     glUniform1f(liquidThreshold_, Threshold);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);

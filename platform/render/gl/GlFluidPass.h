@@ -13,7 +13,8 @@ class Camera;
 namespace vx::gl {
 
 // Honey as a liquid: the particles of every particle renderer bound to a camera's fluid
-// renderer are added as soft discs, each in its colour, into a half-size buffer; the summed
+// renderer are added as soft discs (one point each), each in its colour, into a half-size buffer
+// with a margin round it for drops partly off screen; the summed
 // field is then cut at a threshold and shaded over what the camera drew, so neighbouring drops
 // merge into one smooth surface whose colour is the local mean of theirs.
 class GlFluidPass {
@@ -34,8 +35,15 @@ public:
 
 private:
     GlProgram splat_, liquid_;
-    GLint splatView_ = -1, splatProjection_ = -1;
+    // Field pixels round the viewport's share: at least one step, grown in steps with the
+    // widest drop; drops wider than the largest margin lose what lies past it off screen.
+    static constexpr int MarginStep = 16, MaxMargin = 128;
+
+    GLint splatView_ = -1, splatProjection_ = -1, splatInner_ = -1, splatHalfHeight_ = -1;
     GLint liquidField_ = -1, liquidTexel_ = -1, liquidThreshold_ = -1;
+    GLint liquidOrigin_ = -1, liquidSpan_ = -1;
+    // Of what prepare gathered: the largest radius (world units) and the nearest depth.
+    float largestRadius_ = 0, nearestDepth_ = 0;
     GlStream stream_;
     GlFramebuffer field_{GL_RGBA16F, false};
     GLuint emptyVao_ = 0;

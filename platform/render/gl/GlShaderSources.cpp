@@ -137,20 +137,25 @@ void main() {
 }
 )";
 
-// aNormal carries the corner (x, y in -1..1) and the radius in world units.
+// One point per particle; aNormal.z carries its radius in world units. The field has a margin
+// round the viewport (uInner: the viewport's share of it), so drops just off screen still
+// reach into it.
 const char* const GlShaderSources::splatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uView;
 uniform mat4 uProjection;
-out vec2 vCorner;
+uniform vec2 uInner;
+// Half the viewport's height in field pixels.
+uniform float uHalfHeight;
 out vec4 vColor;
 void main() {
-    vec4 view = uView * vec4(aPosition, 1.0);
-    view.xy += aNormal.xy * aNormal.z;
-    gl_Position = uProjection * view;
-    vCorner = aNormal.xy;
+    vec4 clip = uProjection * (uView * vec4(aPosition, 1.0));
+    // The side of the view-facing square the disc fills, as the projection sizes it.
+    gl_PointSize = 2.0 * aNormal.z * uProjection[1][1] / clip.w * uHalfHeight;
+    clip.xy *= uInner;
+    gl_Position = clip;
     vColor = aColor;
 }
 )";
@@ -158,11 +163,11 @@ void main() {
 // Premultiplied colour in rgb and the field's weight in a, so the liquid pass can divide one by
 // the other to get the local mean colour.
 const char* const GlShaderSources::splatFragment = R"(#version 330 core
-in vec2 vCorner;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-    float r2 = dot(vCorner, vCorner);
+    vec2 corner = gl_PointCoord * 2.0 - 1.0;
+    float r2 = dot(corner, corner);
     if (r2 >= 1.0) discard;
     float w = (1.0 - r2) * (1.0 - r2);
     fragColor = vec4(vColor.rgb * w, w) * vColor.a;
@@ -184,17 +189,21 @@ in vec2 vUv;
 uniform sampler2D uField;
 uniform vec2 uTexel;
 uniform float uThreshold;
+// Where the viewport lies in the field (its margin left out).
+uniform vec2 uOrigin;
+uniform vec2 uSpan;
 out vec4 fragColor;
 void main() {
-    vec4 f = texture(uField, vUv);
+    vec2 at = uOrigin + vUv * uSpan;
+    vec4 f = texture(uField, at);
     float edge = smoothstep(uThreshold * 0.75, uThreshold * 1.25, f.a);
     if (edge <= 0.0) discard;
     vec3 base = f.rgb / max(f.a, 1e-4);
     // A surface normal from the field's slope gives the liquid a rim and a highlight.
-    float dx = texture(uField, vUv + vec2(uTexel.x, 0.0)).a -
-               texture(uField, vUv - vec2(uTexel.x, 0.0)).a;
-    float dy = texture(uField, vUv + vec2(0.0, uTexel.y)).a -
-               texture(uField, vUv - vec2(0.0, uTexel.y)).a;
+    float dx = texture(uField, at + vec2(uTexel.x, 0.0)).a -
+               texture(uField, at - vec2(uTexel.x, 0.0)).a;
+    float dy = texture(uField, at + vec2(0.0, uTexel.y)).a -
+               texture(uField, at - vec2(0.0, uTexel.y)).a;
     vec3 n = normalize(vec3(-dx, -dy, 0.35 * uThreshold));
     float light = 0.75 + 0.35 * max(dot(n, normalize(vec3(-0.4, 0.6, 0.7))), 0.0);
     float shine = pow(max(dot(n, normalize(vec3(-0.3, 0.5, 1.0))), 0.0), 24.0);

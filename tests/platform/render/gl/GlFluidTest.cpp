@@ -41,6 +41,16 @@ protected:
     FluidSystem* system = nullptr;
 };
 
+// Drops just past the screen's edge still reach into it, as their discs do.
+TEST_F(GlFluid, DropsJustOffScreenShowTheirInnerPart) {
+    const Color honey{1.0f, 0.72f, 0.1f, 1};
+    ParticleRenderer& a = block("honey", honey, 1.01f, -0.3f, 3, 8);
+    camera->gameObject().addComponent<FluidRenderer>().setSlot(0, &a);
+    render();
+    EXPECT_PRED2(near3, pixel(63, 32), honey);
+    EXPECT_PRED2(near, pixel(50, 32), Color(0, 0, 0.3f));
+}
+
 TEST_F(GlFluid, EachEmittersParticlesShowInTheirColourAsOneSurface) {
     const Color honey{1.0f, 0.72f, 0.1f, 1}, green{0.2f, 0.8f, 0.3f, 1};
     ParticleRenderer& a = block("honey", honey, -0.9f, -0.4f, 8, 8);
