@@ -34,6 +34,7 @@ void Bee::init() {
     _uiflower = transform().find("ui/flower");
     _uihive = transform().find("ui/hive");
     setActive(_ui, false);
+    _bubbleShown = false;
 }
 
 void Bee::MoveToPosition(Vector3 pos, Vector3 arc, std::function<void()> cb, float duration) {
@@ -78,14 +79,15 @@ void Bee::setHole(NestHole* h) {
 void Bee::updateBubble(const std::string& value) {
     if (value.empty()) {
         setActive(_ui, false);
+        _bubbleShown = false;
         return;
     }
     if (!Config::SHOW_BUBBEL) return;
     setActive(_ui, true);
-    setActive(_uiflower, false);
-    setActive(_uihive, false);
-    if (value == "flower") setActive(_uiflower, true);
-    if (value == "hive") setActive(_uihive, true);
+    _bubbleShown = true;
+    // Straight to the final state: a picture already showing is not switched off and on.
+    setActive(_uiflower, value == "flower");
+    setActive(_uihive, value == "hive");
 }
 
 std::string Bee::bubble() const {
@@ -103,7 +105,12 @@ void Bee::updateGraphic() {
 void Bee::updatePosition() {
     float t = _duration > 0 ? std::min(_currentTime / _duration, 1.0f) : 1.0f;
     Vector3 p = _startPosition + (_targetPosition - _startPosition) * t;
-    p += sinOffset * std::sin(t * Mathf::PI);
+    // A bee at rest sits at t = 1 frame after frame: the arc's sine is kept from the last frame.
+    if (t != _sinT) {
+        _sinT = t;
+        _sinValue = std::sin(t * Mathf::PI);
+    }
+    p += sinOffset * _sinValue;
     transform().setPosition(p);
     if (t == 1.0f && _callback) {
         auto cb = std::move(_callback);
@@ -114,19 +121,23 @@ void Bee::updatePosition() {
 }
 
 void Bee::updateForward() {
-    Vector3 pos = transform().position();
+    Transform& tr = transform();
+    Vector3 pos = tr.position();
     Vector3 d{pos.x - _prevPosition.x, 0, pos.z - _prevPosition.z};
     if (d.sqrMagnitude() < 1e-10f) return;
-    Vector3 cur = transform().forward();
-    transform().setForward(cur + (d - cur) * 0.5f);
+    Vector3 cur = tr.forward();
+    tr.setForward(cur + (d - cur) * 0.5f);
     _prevPosition = pos;
 }
 
 void Bee::onUpdate() {
     updatePosition();
     updateForward();
-    if (Transform* ui = _ui.get(); ui && ui->gameObject().activeSelf()) {
-        if (Camera* cam = Camera::main()) {
+    // The bubble is the bee's own: while the bee keeps it hidden it is not even looked at.
+    Transform* ui = _bubbleShown ? _ui.get() : nullptr;
+    if (ui && ui->gameObject().activeSelf()) {
+        VexlornMain* game = VexlornMain::getInstance();
+        if (Camera* cam = game ? game->mainCamera() : Camera::main()) {
             // Neither end moved and the bee did not turn: the bubble still faces the camera.
             Vector3 from = ui->position(), to = cam->transform().position();
             Quaternion turn = transform().rotation();

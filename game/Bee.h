@@ -10,7 +10,7 @@ namespace vx {
 
 // A bee's endless loop: claim a free flower, fly there, stay a second, fly off full, claim a
 // free hive hole, fly there, stay a second, release one honey drop, and start again.
-class Bee : public Component {
+class Bee final : public Component {
 public:
     bool isFull = false;
     float speed = 1.0f;
@@ -58,7 +58,12 @@ private:
     Ref<Transform> _uiflower;
     Ref<Transform> _uihive;
     bool _initialized = false;
+    // Set by updateBubble: whether this bee last showed its bubble.
+    bool _bubbleShown = false;
     Vector3 _prevPosition;
+    // The flight fraction of the last frame and the sine of its arc.
+    float _sinT = -1;
+    float _sinValue = 0;
     // Where the bubble last turned from and to.
     Vector3 _bubbleFrom;
     Vector3 _bubbleTo;

@@ -9,14 +9,14 @@ namespace vx {
 class Bee;
 
 // One flower of the field; a bee claims it by setting `bee`.
-class Flower : public Component {
+class Flower final : public Component {
 public:
     Ref<Bee> bee;
     Ref<Transform> top;
 };
 
 // A hole of the hive; a bee claims it by setting `bee`.
-class NestHole : public Component {
+class NestHole final : public Component {
 public:
     Ref<Bee> bee;
 };

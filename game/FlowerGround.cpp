@@ -33,7 +33,8 @@ int FlowerGround::getFlowerCount() const {
 Flower* FlowerGround::getEmptyFlower() const {
     Transform* container = flowers();
     if (!container) return nullptr;
-    std::vector<Flower*> free;
+    std::vector<Flower*>& free = _free;
+    free.clear();
     for (Transform* child : container->children()) {
         GameObject& go = child->gameObject();
         if (!go.activeSelf()) continue;

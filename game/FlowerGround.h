@@ -3,6 +3,8 @@
 #include "game/Flower.h"
 #include "platform/core/Component.h"
 
+#include <vector>
+
 namespace vx {
 
 // The flower field: bought flowers on a 10-column grid over the top plate, in the child
@@ -22,6 +24,8 @@ public:
 
 private:
     Transform* flowers() const;
+    // Reused by getEmptyFlower, which waiting bees call twice a second.
+    mutable std::vector<Flower*> _free;
 };
 
 } // namespace vx

@@ -42,7 +42,8 @@ NestHole* Nest::openNextHole() {
 NestHole* Nest::getEmptyHole() const {
     Transform* h = holes();
     if (!h) return nullptr;
-    std::vector<NestHole*> free;
+    std::vector<NestHole*>& free = _free;
+    free.clear();
     for (Transform* child : h->children()) {
         GameObject& go = child->gameObject();
         if (!go.activeSelf()) continue;

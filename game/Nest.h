@@ -29,6 +29,8 @@ public:
 private:
     Transform* holes() const;
     bool _initialized = false;
+    // Reused by getEmptyHole, which waiting bees call twice a second.
+    mutable std::vector<NestHole*> _free;
 };
 
 } // namespace vx

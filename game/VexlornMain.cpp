@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/fluid/FluidEmitter.h"
 #include "platform/fluid/FluidRenderers.h"
+#include "platform/render/Camera.h"
 #include "platform/sdk/PublisherSdk.h"
 #include "platform/ui/Text.h"
 #include "tween/Actions.h"
@@ -46,6 +47,15 @@ VexlornMain* VexlornMain::getInstance() {
         s_Instance = e ? e->scene().findObjectOfType<VexlornMain>() : nullptr;
     }
     return s_Instance.get();
+}
+
+Camera* VexlornMain::mainCamera() {
+    const long frame = engine().time().frameCount();
+    if (frame != _cameraFrame || !_camera) {
+        _camera = Camera::main();
+        _cameraFrame = frame;
+    }
+    return _camera.get();
 }
 
 void VexlornMain::onCreate() {

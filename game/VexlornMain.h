@@ -13,6 +13,7 @@ namespace vx {
 class Text;
 class FollowCamera;
 class Bee;
+class Camera;
 
 // Runs the hive game: waits for the publisher SDK, builds the current level from its template,
 // recreates the bought bees, flowers and holes, drives the level state machine, the tap speed
@@ -51,6 +52,8 @@ public:
     FlowerGround* ground() const { return _ground.get(); }
     Transform* beesParent() const { return _beesParent.get(); }
     FluidEmitter* honeyEmitter() const { return emitter.get(); }
+    // The main camera, looked up once a frame for every bee that turns its bubble to it.
+    Camera* mainCamera();
 
     Ref<FluidEmitter> emitter;
 
@@ -69,6 +72,8 @@ private:
     float _waitTime1 = 0;
     bool _isSpeed = false;
     float _waitTime2 = 0;
+    Ref<Camera> _camera;
+    long _cameraFrame = -1;
 };
 
 } // namespace vx

@@ -45,8 +45,13 @@ void Engine::makeCurrent() {
     currentEngine = this;
 }
 
-void Engine::addServiceRaw(std::type_index type, std::unique_ptr<EngineService> s) {
-    serviceIndex_[type] = s.get();
+void Engine::addServiceRaw(const std::type_info& type, std::unique_ptr<EngineService> s) {
+    auto it = std::find_if(serviceIndex_.begin(), serviceIndex_.end(),
+                           [&](const auto& e) { return *e.first == type; });
+    if (it != serviceIndex_.end())
+        it->second = s.get();
+    else
+        serviceIndex_.emplace_back(&type, s.get());
     services_.push_back(std::move(s));
     std::stable_sort(services_.begin(), services_.end(),
                      [](const auto& a, const auto& b) { return a->order() < b->order(); });

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -90,10 +91,7 @@ public:
     // Template scenes hold prefab contents; they never tick.
     std::unique_ptr<Scene> createTemplateScene(std::string name);
 
-    template <class T> T* service() const {
-        auto it = serviceIndex_.find(typeid(T));
-        return it == serviceIndex_.end() ? nullptr : static_cast<T*>(it->second);
-    }
+    template <class T> T* service() const { return static_cast<T*>(findService(typeid(T))); }
     template <class T> T& addService(std::unique_ptr<T> s) {
         T& ref = *s;
         addServiceRaw(typeid(T), std::move(s));
@@ -105,7 +103,16 @@ public:
     }
 
 private:
-    void addServiceRaw(std::type_index type, std::unique_ptr<EngineService> s);
+    void addServiceRaw(const std::type_info& type, std::unique_ptr<EngineService> s);
+    // Looked up several times a frame: a short list compared by type identity first, then by
+    // type equality (the same type can have two identities across shared libraries).
+    EngineService* findService(const std::type_info& type) const {
+        for (const auto& [info, service] : serviceIndex_)
+            if (info == &type) return service;
+        for (const auto& [info, service] : serviceIndex_)
+            if (*info == type) return service;
+        return nullptr;
+    }
     template <class Fn> void eachService(Fn&& fn) {
         for (size_t i = 0; i < services_.size(); ++i)
             fn(*services_[i]);
@@ -119,7 +126,7 @@ private:
     Layers layers_;
     Screen screen_;
     std::vector<std::unique_ptr<EngineService>> services_;
-    std::unordered_map<std::type_index, EngineService*> serviceIndex_;
+    std::vector<std::pair<const std::type_info*, EngineService*>> serviceIndex_;
     std::unique_ptr<Scene> scene_;
     std::string pendingSceneName_;
     std::function<void(Scene&)> pendingSceneBuild_;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace vx {
@@ -48,7 +50,7 @@ public:
 
     template <class T> T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+            if (auto* t = componentAs<T>(c.get()); t && !c->destroying_) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {
@@ -69,6 +71,14 @@ public:
     void sendMessage(std::string_view name, const MessageArg& arg = {});
 
 private:
+    // A final type matches only itself, and a type comparison is cheaper than a cast.
+    template <class T> static T* componentAs(Component* c) {
+        if constexpr (std::is_final_v<T>)
+            return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
+
     friend class Scene;
     friend class Transform;
     GameObject() = default;

@@ -7,7 +7,7 @@ namespace vx {
 template <class T, class Fn> bool GameObject::visitDepthFirst(bool includeInactive, Fn&& fn) const {
     if (!includeInactive && !activeInHierarchy_) return false;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_)
+        if (auto* t = componentAs<T>(c.get()); t && !c->destroying_)
             if (fn(t)) return true;
     for (Transform* child : transform_->children())
         if (child->gameObject().template visitDepthFirst<T>(includeInactive, fn)) return true;

@@ -50,7 +50,11 @@ Vector3 Quaternion::eulerAngles() const {
 }
 
 Quaternion Quaternion::normalized() const {
-    float m = std::sqrt(x * x + y * y + z * z + w * w);
+    float sq = x * x + y * y + z * z + w * w;
+    // Dividing by a length of exactly 1 changes nothing: skip the root and the divisions.
+    if (sq == 1.0f) return *this;
+    float m = std::sqrt(sq);
+    if (m == 1.0f) return *this;
     if (m < Mathf::Epsilon) return identity();
     return {x / m, y / m, z / m, w / m};
 }

@@ -225,6 +225,11 @@ void Scene::runList(int l) {
     // Components added during the walk are appended beyond n and wait for their first frame.
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
+        // Components and their objects are separate allocations: ask for the ones a few steps
+        // ahead while this one runs.
+        if (i + 4 < n) __builtin_prefetch(list[i + 4]);
+        if (i + 2 < n)
+            if (Component* ahead = list[i + 2]) __builtin_prefetch(ahead->owner_);
         Component* c = list[i];
         if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
         switch (l) {

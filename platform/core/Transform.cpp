@@ -6,8 +6,16 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vx {
+
+namespace {
+// Bit for bit, so a write of the value already held (even -0 over 0) is the only one skipped.
+template <class T> bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
 
 Transform* Transform::getChild(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
@@ -144,23 +152,28 @@ void Transform::setLocalPosition(Vector3 p) {
         static_cast<RectTransform*>(this)->setLocalPivotPosition({p.x, p.y});
         localPosition_.z = p.z;
     } else {
+        // Objects set to where they already are (a bee waiting in place) keep their matrices.
+        if (sameBits(p, localPosition_)) return;
         localPosition_ = p;
     }
     markDirty();
 }
 
 void Transform::setLocalRotation(Quaternion q) {
-    localRotation_ = q.normalized();
+    Quaternion n = q.normalized();
+    if (sameBits(n, localRotation_)) return;
+    localRotation_ = n;
     markDirty();
 }
 
 void Transform::setLocalScale(Vector3 s) {
+    if (sameBits(s, localScale_)) return;
     localScale_ = s;
     markDirty();
 }
 
 void Transform::setLocalPositionAndRotation(Vector3 p, Quaternion q) {
-    localRotation_ = q.normalized();
+    setLocalRotation(q);
     setLocalPosition(p);
 }
 

@@ -48,11 +48,18 @@ public:
     void setLocalPositionAndRotation(Vector3 p, Quaternion q);
 
     // World placement
-    Vector3 position() const { return localToWorldMatrix().translation(); }
+    // A dirty transform answers from its parent's matrix without recomputing its own, so a
+    // transform written and read every frame (and otherwise unread) never builds its matrix.
+    // Both give the same bits as the full recompute.
+    Vector3 position() const {
+        if (!dirty_) return localToWorld_.translation();
+        return parent_ ? parent_->localToWorldMatrix().multiplyPoint3x4(localPosition())
+                       : localPosition();
+    }
     void setPosition(Vector3 p);
     Quaternion rotation() const {
-        clean();
-        return worldRotation_;
+        if (!dirty_) return worldRotation_;
+        return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
     }
     void setRotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
@@ -110,8 +117,6 @@ protected:
     Transform() = default;
     // Marks this transform and every descendant dirty.
     void markDirty();
-    bool isRect_ = false;
-    Vector3 localPosition_;
 
 private:
     friend class GameObject;
@@ -123,15 +128,23 @@ private:
     void detachFromParent();
     void attachTo(Transform* parent, int index);
 
+    // Declared in the order a frame reads them, so a read or write of a placement touches as
+    // few cache lines as it can; the inverse and the children come last.
+    mutable bool dirty_ = true;
+    mutable bool inverseDirty_ = true;
+
+protected:
+    bool isRect_ = false;
+    Vector3 localPosition_;
+
+private:
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    mutable Matrix4x4 localToWorld_;
     mutable Quaternion worldRotation_;
+    mutable Matrix4x4 localToWorld_;
+    std::vector<Transform*> children_;
     mutable Matrix4x4 worldToLocal_;
-    mutable bool dirty_ = true;
-    mutable bool inverseDirty_ = true;
 };
 
 } // namespace vx

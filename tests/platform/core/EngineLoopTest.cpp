@@ -168,4 +168,27 @@ TEST_F(EngineLoopTest, AComponentArgumentReachesHandlersOfItsType) {
     g.sendMessage("onComponent", vx::Ref<vx::Component>(&o));
     EXPECT_EQ(t.got, &o);
 }
+// Services are found by the type they were added under, not by their own dynamic type, and
+// adding another under the same type replaces the one found.
+TEST_F(EngineLoopTest, ServicesAreFoundByTheTypeTheyWereAddedUnder) {
+    struct Base : EngineService {
+        int id = 0;
+    };
+    struct Impl : Base {};
+    struct Unrelated : EngineService {};
+    auto first = std::make_unique<Impl>();
+    first->id = 1;
+    engine->addService<Base>(std::move(first));
+    EXPECT_EQ(engine->service<Base>()->id, 1);
+    EXPECT_EQ(engine->service<Impl>(), nullptr);
+    EXPECT_EQ(engine->service<Unrelated>(), nullptr);
+    auto second = std::make_unique<Base>();
+    second->id = 2;
+    engine->addService<Base>(std::move(second));
+    EXPECT_EQ(engine->service<Base>()->id, 2);
+    Unrelated& u = engine->getOrAddService<Unrelated>();
+    EXPECT_EQ(&engine->getOrAddService<Unrelated>(), &u);
+    EXPECT_EQ(engine->service<Base>()->id, 2);
+}
+
 } // namespace

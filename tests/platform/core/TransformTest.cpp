@@ -2,6 +2,10 @@
 
 #include "platform/core/RectTransform.h"
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+
 using namespace vx;
 
 namespace {
@@ -39,6 +43,85 @@ TEST_F(TransformTest, NestedRotationAndNonUniformScaleRoundTrip) {
     Vector3 w = c.position();
     c.setPosition(w);
     expectNear(c.localPosition(), {1, 1, 1});
+}
+
+bool sameBits(Vector3 a, Vector3 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool sameBits(Quaternion a, Quaternion b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A dirty transform answers position and rotation from its parent without recomputing its own
+// matrix; those answers must be the very bits the full recompute gives, after any kind of write.
+TEST_F(TransformTest, DirtyReadsGiveTheBitsOfTheFullRecompute) {
+    Transform& a = make("a").transform();
+    Transform& b = make("b", &a).transform();
+    Transform& c = make("c", &b).transform();
+    a.setLocalPosition({1.3f, -2.1f, 0.7f});
+    a.setLocalEulerAngles({12, 71, -33});
+    a.setLocalScale({1.7f, 0.3f, 2.2f});
+    c.setLocalPosition({0.4f, 1.9f, -3.3f});
+    c.setLocalEulerAngles({-8, 5, 140});
+    const std::function<void()> writes[] = {
+        [&] {
+            b.setLocalPosition({0.1f, 0.2f, 0.3f});
+        },
+        [&] { b.setLocalRotation(Quaternion::euler(33, -12, 9)); },
+        [&] {
+            b.setLocalScale({0.9f, 1.1f, 3});
+        },
+        [&] {
+            b.setPosition({-5.5f, 2.25f, 7.125f});
+        },
+        [&] { b.setRotation(Quaternion::euler(1, 2, 3)); },
+        [&] {
+            b.setForward({0.3f, -0.2f, 0.9f});
+        },
+        [&] {
+            a.setLocalPositionAndRotation({2, 2, 2}, Quaternion::euler(90, 0, 45));
+        },
+    };
+    for (size_t i = 0; i < std::size(writes); ++i) {
+        writes[i]();
+        // Rotations first: a position read of c recomputes b, its parent.
+        Quaternion lazyRotB = b.rotation(), lazyRotC = c.rotation();
+        Vector3 lazyB = b.position(), lazyC = c.position();
+        Vector3 fullC = c.localToWorldMatrix().translation();
+        Vector3 fullB = b.localToWorldMatrix().translation();
+        EXPECT_TRUE(sameBits(lazyB, fullB)) << "write " << i;
+        EXPECT_TRUE(sameBits(lazyC, fullC)) << "write " << i;
+        EXPECT_TRUE(sameBits(lazyRotB, b.rotation())) << "write " << i;
+        EXPECT_TRUE(sameBits(lazyRotC, c.rotation())) << "write " << i;
+    }
+}
+
+// Writing the value already held is skipped; any real change, even of one part of a combined
+// write or only the sign of a zero, still reaches the children.
+TEST_F(TransformTest, RewritesAreSkippedButEveryRealChangeReachesChildren) {
+    Transform& p = make("p").transform();
+    Transform& c = make("c", &p).transform();
+    c.setLocalPosition({0, 0, 1});
+    p.setLocalPosition({1, 2, 3});
+    expectNear(c.position(), {1, 2, 4});
+    p.setLocalPosition({1, 2, 3});
+    expectNear(c.position(), {1, 2, 4});
+
+    // Same position, new rotation: the child swings round.
+    p.setLocalPositionAndRotation({1, 2, 3}, Quaternion::euler(0, 90, 0));
+    expectNear(c.position(), {2, 2, 3});
+    p.setLocalScale({3, 3, 3});
+    expectNear(c.position(), {4, 2, 3});
+    p.setLocalScale({3, 3, 3});
+    expectNear(c.position(), {4, 2, 3});
+    p.setLocalRotation(Quaternion::euler(0, 90, 0));
+    expectNear(c.position(), {4, 2, 3});
+
+    Transform& z = make("z").transform();
+    z.setLocalPosition({0, 0, 0});
+    z.setLocalPosition({-0.0f, 0, 0});
+    EXPECT_TRUE(std::signbit(z.localPosition().x));
+    EXPECT_TRUE(std::signbit(z.position().x));
 }
 
 TEST_F(TransformTest, ReparentingKeepsWorldPlacementOrLocalValues) {
@@ -149,6 +232,26 @@ TEST_F(TransformTest, ComponentLookupsInChildrenAndParents) {
     EXPECT_EQ(c.getComponentInParent<Tag>(true), &tc);
     EXPECT_EQ(scene().findObjectOfType<Tag>(), &td);
     EXPECT_EQ(a.getComponent<Tag>(), nullptr);
+}
+
+// Final types are matched by type identity, others by cast: neither may confuse a base, a
+// derived type and an unrelated one.
+TEST_F(TransformTest, ComponentLookupByFinalAndDerivableTypes) {
+    struct Base : Component {};
+    struct Derived final : Base {};
+    struct Other final : Component {};
+    GameObject& a = make("a");
+    GameObject& b = make("b", &a.transform());
+    Derived& d = b.addComponent<Derived>();
+    EXPECT_EQ(b.getComponent<Base>(), &d);
+    EXPECT_EQ(b.getComponent<Derived>(), &d);
+    EXPECT_EQ(b.getComponent<Other>(), nullptr);
+    Other& o = a.addComponent<Other>();
+    EXPECT_EQ(a.getComponentInChildren<Derived>(), &d);
+    EXPECT_EQ(b.getComponentInParent<Other>(), &o);
+    EXPECT_EQ(a.getComponentsInChildren<Base>(), (std::vector<Base*>{&d}));
+    destroyImmediate(d);
+    EXPECT_EQ(b.getComponent<Derived>(), nullptr);
 }
 
 TEST_F(TransformTest, RectTransformLayoutInParentRectangle) {
