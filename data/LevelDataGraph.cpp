@@ -93,7 +93,7 @@ private:
         const Node& n = *v.object;
         switch (n.kind) {
         case Node::Kind::Class:
-            return "an object of class \"" + n.className + "\"";
+            return "an object of class \"" + n.className() + "\"";
         case Node::Kind::Array:
             return "an array";
         case Node::Kind::String:
@@ -104,7 +104,7 @@ private:
 
     // The class's own name, after any namespace or enclosing class.
     static bool isRecord(const Node& n, std::string_view record) {
-        std::string_view name = n.className;
+        std::string_view name = n.className();
         if (n.kind != Node::Kind::Class || !name.ends_with(record)) return false;
         if (name.size() == record.size()) return true;
         char sep = name[name.size() - record.size() - 1];
@@ -170,7 +170,7 @@ private:
         const Node* array = &n;
         size_t size = 0;
         if (n.kind == Node::Kind::Class &&
-            std::string_view(n.className).starts_with("System.Collections.Generic.List`1")) {
+            std::string_view(n.className()).starts_with("System.Collections.Generic.List`1")) {
             const Value& items = field(n, "_items");
             const Value& count = field(n, "_size");
             Step inner(*this, {"_size", 0, false});

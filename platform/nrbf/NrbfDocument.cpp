@@ -42,9 +42,27 @@ const char* primitiveName(Primitive type) {
     return "unknown";
 }
 
+namespace {
+const ClassInfo& noClass() {
+    static const ClassInfo empty;
+    return empty;
+}
+} // namespace
+
+const std::string& Node::className() const {
+    return (classInfo ? *classInfo : noClass()).name;
+}
+const std::string& Node::library() const {
+    return (classInfo ? *classInfo : noClass()).library;
+}
+const std::vector<std::string>& Node::memberNames() const {
+    return (classInfo ? *classInfo : noClass()).memberNames;
+}
+
 const Value* Node::member(std::string_view name) const {
-    for (size_t i = 0; i < memberNames.size() && i < members.size(); ++i)
-        if (memberNames[i] == name) return &members[i];
+    const std::vector<std::string>& names = memberNames();
+    for (size_t i = 0; i < names.size() && i < members.size(); ++i)
+        if (names[i] == name) return &members[i];
     return nullptr;
 }
 

@@ -33,6 +33,15 @@ const char* primitiveName(Primitive type);
 
 struct Node;
 
+// A class layout as the stream describes it, shared by every object written with it (a stream
+// may reuse one layout for many objects, so copying names per object could multiply them).
+struct ClassInfo {
+    // Its full name, its library ("" for the platform's own classes), members in order.
+    std::string name;
+    std::string library;
+    std::vector<std::string> memberNames;
+};
+
 // One member or element: null, a primitive, or an object of the same document (a class
 // instance, an array or a string, shared when the stream refers to it more than once).
 struct Value {
@@ -64,11 +73,13 @@ struct Node {
     // Decimal's text node has 0.
     int32_t id = 0;
 
-    // Class: its full name, its library ("" for the platform's own classes), members in order.
-    std::string className;
-    std::string library;
-    std::vector<std::string> memberNames;
+    // Class: its layout and the members' values in the layout's order.
+    std::shared_ptr<const ClassInfo> classInfo;
     std::vector<Value> members;
+    // Of the layout; empty for arrays and strings.
+    const std::string& className() const;
+    const std::string& library() const;
+    const std::vector<std::string>& memberNames() const;
     // The member of that name; null when there is none.
     const Value* member(std::string_view name) const;
 

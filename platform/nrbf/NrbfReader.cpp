@@ -53,9 +53,7 @@ struct MemberType {
 };
 
 struct ClassMeta {
-    std::string name;
-    std::string library;
-    std::vector<std::string> names;
+    std::shared_ptr<const ClassInfo> info;
     // Empty for the record kinds that carry no member types: every member is then a record.
     std::vector<MemberType> types;
 };
@@ -196,6 +194,8 @@ private:
     }
 
     Node& newNode(Node::Kind kind, int32_t id, size_t at, bool registered = true) {
+        // Objects count as values too: a layout reused without members costs a few bytes each.
+        reserveValues(1, at);
         if (registered && !objects_.emplace(id, nullptr).second)
             fail(at, "object id " + std::to_string(id) + " is defined twice");
         doc_.nodes.push_back(std::make_unique<Node>());
@@ -357,26 +357,27 @@ private:
                              ", which has none");
             meta = it->second;
         } else {
+            auto info = std::make_shared<ClassInfo>();
             auto m = std::make_shared<ClassMeta>();
-            m->name = lps();
+            info->name = lps();
             int32_t n = count("member count", 1);
-            m->names.reserve(size_t(n));
+            info->memberNames.reserve(size_t(n));
             for (int32_t i = 0; i < n; ++i)
-                m->names.push_back(lps());
+                info->memberNames.push_back(lps());
             if (kind == Record::ClassWithMembersAndTypes ||
                 kind == Record::SystemClassWithMembersAndTypes)
                 m->types = memberTypes(size_t(n));
             if (kind == Record::ClassWithMembersAndTypes || kind == Record::ClassWithMembers)
-                m->library = library(at);
+                info->library = library(at);
+            m->info = std::move(info);
             meta = m;
             metas_[id] = meta;
         }
         Node& node = newNode(Node::Kind::Class, id, at);
-        node.className = meta->name;
-        node.library = meta->library;
-        node.memberNames = meta->names;
-        reserveValues(meta->names.size(), at);
-        node.members.resize(meta->names.size());
+        node.classInfo = meta->info;
+        const size_t memberCount = meta->info->memberNames.size();
+        reserveValues(memberCount, at);
+        node.members.resize(memberCount);
         for (size_t i = 0; i < node.members.size(); ++i) {
             size_t vat = pos_;
             if (!meta->types.empty() && meta->types[i].type == BinaryType::Primitive) {

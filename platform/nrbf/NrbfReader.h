@@ -22,8 +22,8 @@ private:
 
 // Bounds on what one stream may make the reader do.
 struct Limits {
-    // Members and array elements over the whole stream (a run of nulls is cheap on the wire but
-    // not in memory, so lengths alone cannot bound it).
+    // Objects, members and array elements over the whole stream (a run of nulls is cheap on the
+    // wire but not in memory, so lengths alone cannot bound it).
     size_t maxValues = size_t(1) << 22;
     // Records nested inside records (inline value types, arrays of them).
     int maxDepth = 64;

@@ -34,9 +34,9 @@ TEST(NrbfReaderTest, UserClassWithItsLibrary) {
     Document doc = Reader::read(sample("entity_user_class.bin"));
     const Node& root = *doc.root;
     EXPECT_EQ(root.kind, Node::Kind::Class);
-    EXPECT_EQ(root.className, "TestData.Entity");
-    EXPECT_EQ(root.library, "Program, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
-    EXPECT_EQ(root.memberNames, (std::vector<std::string>{"entityName", "level", "xp"}));
+    EXPECT_EQ(root.className(), "TestData.Entity");
+    EXPECT_EQ(root.library(), "Program, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+    EXPECT_EQ(root.memberNames(), (std::vector<std::string>{"entityName", "level", "xp"}));
     EXPECT_EQ(object(root.member("entityName")).text, "");
     EXPECT_TRUE(root.member("level")->isPrimitive(Primitive::Int32));
     EXPECT_EQ(root.member("level")->i, 1);
@@ -48,10 +48,10 @@ TEST(NrbfReaderTest, UserClassWithItsLibrary) {
 TEST(NrbfReaderTest, ListsGridsOfValueRecordsAndForwardReferences) {
     Document doc = Reader::read(sample("gamedata_list_struct_grid.bin"));
     const Node& root = *doc.root;
-    EXPECT_EQ(root.className, "TestData.GameData");
+    EXPECT_EQ(root.className(), "TestData.GameData");
 
     const Node& map = object(root.member("map"));
-    EXPECT_EQ(map.className, "TestData.Map");
+    EXPECT_EQ(map.className(), "TestData.Map");
     EXPECT_EQ(map.member("width")->i, 10);
     EXPECT_EQ(map.member("height")->i, 10);
     const Node& tiles = object(map.member("tiles"));
@@ -61,14 +61,14 @@ TEST(NrbfReaderTest, ListsGridsOfValueRecordsAndForwardReferences) {
     const Node* sharedEntity = nullptr;
     for (const Value& t : tiles.items) {
         const Node& tile = object(&t);
-        EXPECT_EQ(tile.className, "TestData.Tile");
+        EXPECT_EQ(tile.className(), "TestData.Tile");
         ASSERT_TRUE(tile.member("tile_id")->isPrimitive(Primitive::Int32));
         if (!tile.member("entity")->isNull()) sharedEntity = &object(tile.member("entity"));
     }
     ASSERT_NE(sharedEntity, nullptr);
 
     const Node& list = object(root.member("entities"));
-    EXPECT_TRUE(list.className.starts_with("System.Collections.Generic.List`1[[TestData.Entity"));
+    EXPECT_TRUE(list.className().starts_with("System.Collections.Generic.List`1[[TestData.Entity"));
     EXPECT_EQ(list.member("_size")->i, 2);
     const Node& items = object(list.member("_items"));
     ASSERT_EQ(items.items.size(), 4u);
@@ -76,10 +76,10 @@ TEST(NrbfReaderTest, ListsGridsOfValueRecordsAndForwardReferences) {
     EXPECT_TRUE(items.items[3].isNull());
     const Node& first = object(&items.items[0]);
     const Node& second = object(&items.items[1]);
-    EXPECT_EQ(first.className, "TestData.Entity");
+    EXPECT_EQ(first.className(), "TestData.Entity");
     // The second entity reuses the first one's layout and its name string, and a tile holds
     // the very same object.
-    EXPECT_EQ(second.memberNames, first.memberNames);
+    EXPECT_EQ(second.classInfo, first.classInfo);
     EXPECT_EQ(&object(second.member("entityName")), &object(first.member("entityName")));
     EXPECT_EQ(sharedEntity, &second);
 }
@@ -238,6 +238,24 @@ TEST(NrbfReaderTest, CutAndCorruptedStreamsFailCleanly) {
         EXPECT_GT(refused, 0) << name;
         EXPECT_GT(parsed, 0) << name; // a changed value inside a string or a number still reads
     }
+}
+
+// A layout written once and reused by thousands of objects stays one layout in memory: copied
+// per object, this stream of 250 KB would hold 1.3 GB of class names.
+TEST(NrbfReaderTest, ReusedLayoutsAreSharedNotCopied) {
+    NrbfStreamBuilder b = stream();
+    b.library(2, "L").u8(16).i32(1).i32(20000);
+    b.u8(5).i32(2).str(std::string(65536, 'N')).i32(0).i32(2);
+    for (int i = 1; i < 20000; ++i)
+        b.u8(1).i32(i + 2).i32(2);
+    b.end();
+    Document doc = Reader::read(b.bytes());
+    ASSERT_EQ(doc.root->items.size(), 20000u);
+    const Node& first = object(&doc.root->items.front());
+    const Node& last = object(&doc.root->items.back());
+    EXPECT_EQ(first.className().size(), 65536u);
+    EXPECT_EQ(first.library(), "L");
+    EXPECT_EQ(first.classInfo, last.classInfo);
 }
 
 } // namespace
