@@ -34,7 +34,9 @@ void applyColour(Text* title, const std::string& hexcolor) {
 }
 
 std::string numberText(int n) {
-    return n > 0 ? "+" + std::to_string(n) : std::to_string(n);
+    std::string text = n > 0 ? std::string(1, '+') : std::string();
+    text += std::to_string(n);
+    return text;
 }
 
 int parseShown(const std::string& s) {

@@ -49,8 +49,10 @@ protected:
         for (const auto& line : sdk->events()) {
             auto at = line.find("\"event\":\"") + 9;
             std::string e = line.substr(at, line.find('"', at) - at);
-            if (auto l = line.find("\"level\":"); l != std::string::npos)
-                e += " " + line.substr(l + 8, line.find(',', l) - l - 8);
+            if (auto l = line.find("\"level\":"); l != std::string::npos) {
+                e += ' ';
+                e += line.substr(l + 8, line.find(',', l) - l - 8);
+            }
             out.push_back(e);
         }
         return out;
