@@ -74,8 +74,9 @@ int GlFluidPass::prepare(const Camera& camera) {
     return count;
 }
 
-void GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height) {
-    if (stream_.size() == 0) return;
+bool GlFluidPass::drawField(const Camera& camera, int width, int height, GLuint target) {
+    ready_ = false;
+    if (stream_.size() == 0) return false;
     int fw = std::max(1, width / 2), fh = std::max(1, height / 2);
     Matrix4x4 view = camera.worldToCameraMatrix(), projection = camera.projectionMatrix();
     float halfHeight = static_cast<float>(fh) * 0.5f;
@@ -85,10 +86,10 @@ void GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height
     int margin = std::clamp((static_cast<int>(std::ceil(widest)) / MarginStep + 1) * MarginStep,
                             MarginStep, MaxMargin);
     int tw = fw + 2 * margin, th = fh + 2 * margin;
-    if (!field_.ensure(tw, th)) return;
-    GLint target = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (!field_.ensure(tw, th)) return false;
+    margin_ = margin;
+    innerWidth_ = fw;
+    innerHeight_ = fh;
 
     field_.bind();
     glDisable(GL_SCISSOR_TEST);
@@ -109,20 +110,32 @@ void GlFluidPass::draw(const Camera& camera, int x, int y, int width, int height
     stream_.upload();
     glDrawArrays(GL_POINTS, 0, stream_.size());
     glDisable(GL_PROGRAM_POINT_SIZE);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    ready_ = true;
+    return true;
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+void GlFluidPass::drawLiquid(int x, int y, int width, int height) {
+    if (!ready_) return;
+    ready_ = false;
+    int tw = innerWidth_ + 2 * margin_, th = innerHeight_ + 2 * margin_;
     glViewport(x, y, width, height);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
     liquid_.use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, field_.colorTexture());
     glUniform1i(liquidField_, 0);
     glUniform2f(liquidTexel_, 1.0f / static_cast<float>(tw), 1.0f / static_cast<float>(th));
-    glUniform2f(liquidOrigin_, static_cast<float>(margin) / static_cast<float>(tw),
-                static_cast<float>(margin) / static_cast<float>(th));
-    glUniform2f(liquidSpan_, static_cast<float>(fw) / static_cast<float>(tw),
-                static_cast<float>(fh) / static_cast<float>(th));
+    glUniform2f(liquidOrigin_, static_cast<float>(margin_) / static_cast<float>(tw),
+                static_cast<float>(margin_) / static_cast<float>(th));
+    glUniform2f(liquidSpan_, static_cast<float>(innerWidth_) / static_cast<float>(tw),
+                static_cast<float>(innerHeight_) / static_cast<float>(th));
     glUniform1f(liquidThreshold_, Threshold);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -30,8 +30,12 @@ public:
     bool build(std::string& error);
     // The camera's particles as vertices (CPU only); their count.
     int prepare(const Camera& camera);
-    // What prepare gathered, into the viewport (x, y, width, height) of the bound framebuffer.
-    void draw(const Camera& camera, int x, int y, int width, int height);
+    // What prepare gathered, as the field for a viewport of width x height; binds `target`
+    // again after. Drawn before the camera's own clear and meshes (it reads nothing of them), so
+    // the driver need not cut the frame's drawing in two. False when there is nothing to draw.
+    bool drawField(const Camera& camera, int width, int height, GLuint target);
+    // The field's liquid over the viewport (x, y, width, height) of the bound framebuffer.
+    void drawLiquid(int x, int y, int width, int height);
 
 private:
     GlProgram splat_, liquid_;
@@ -44,6 +48,9 @@ private:
     GLint liquidOrigin_ = -1, liquidSpan_ = -1;
     // Of what prepare gathered: the largest radius (world units) and the nearest depth.
     float largestRadius_ = 0, nearestDepth_ = 0;
+    // Of the field last drawn.
+    int margin_ = 0, innerWidth_ = 0, innerHeight_ = 0;
+    bool ready_ = false;
     GlStream stream_;
     GlFramebuffer field_{GL_RGBA16F, false};
     GLuint emptyVao_ = 0;

@@ -6,17 +6,12 @@
 #include "platform/render/RenderSettings.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 
 namespace vx::gl {
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // CPU seconds this thread has run: what a pass costs apart from waits and other threads.
 double threadSeconds() {
@@ -78,6 +73,19 @@ void GlRenderer::collectCameras(Engine& engine) {
 void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     ++frame_;
     stats_ = {};
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    auto target = static_cast<GLuint>(bound);
+
+    double start = threadSeconds();
+    collectCameras(engine);
+    scene_.collect(engine.scene());
+    stats_.prepareSeconds += threadSeconds() - start;
+    // The first camera's liquid field is drawn before the target is touched, so what goes to
+    // the target reaches the driver as one piece instead of being cut in two by it.
+    bool firstField = !cameras_.empty() && viewportOf(*cameras_[0], width, height).width > 0 &&
+                      prepareField(*cameras_[0], width, height, target);
+
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -89,24 +97,22 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
 
-    auto start = std::chrono::steady_clock::now();
-    collectCameras(engine);
-    scene_.collect(engine.scene());
-    stats_.prepareSeconds += secondsSince(start);
     SurfaceEnvironment env = environmentOf(engine);
     spheres_.use();
     spheres_.setEnvironment(env);
     surface_.use();
     surface_.setEnvironment(env);
-    for (Camera* c : cameras_)
-        drawCamera(engine, *c, width, height);
+    for (size_t i = 0; i < cameras_.size(); ++i) {
+        bool field = i == 0 ? firstField : prepareField(*cameras_[i], width, height, target);
+        drawCamera(*cameras_[i], width, height, field);
+    }
     stats_.cameras = static_cast<int>(cameras_.size());
 
     glDisable(GL_SCISSOR_TEST);
-    start = std::chrono::steady_clock::now();
+    start = threadSeconds();
     canvases_.collect(engine.scene());
     canvases_.build(engine.screen(), width, height, textures_, *atlas_);
-    stats_.prepareSeconds += secondsSince(start);
+    stats_.prepareSeconds += threadSeconds() - start;
     double cpu = threadSeconds();
     canvases_.draw(surface_, width, height);
     stats_.canvasSubmitSeconds += threadSeconds() - cpu;
@@ -118,17 +124,35 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     }
 }
 
-void GlRenderer::drawCamera(Engine&, Camera& camera, int width, int height) {
+GlRenderer::Viewport GlRenderer::viewportOf(const Camera& camera, int width, int height) {
     const Rect& r = camera.rect;
     auto px = [](float f, int size) {
         return std::clamp(static_cast<int>(f * static_cast<float>(size) + 0.5f), 0, size);
     };
     int x0 = px(r.x, width), y0 = px(r.y, height);
     int x1 = px(r.x + r.width, width), y1 = px(r.y + r.height, height);
-    if (x1 <= x0 || y1 <= y0) return;
-    glViewport(x0, y0, x1 - x0, y1 - y0);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool GlRenderer::prepareField(const Camera& camera, int width, int height, GLuint target) {
+    Viewport v = viewportOf(camera, width, height);
+    if (v.width <= 0) return false;
+    double start = threadSeconds();
+    stats_.particles += fluid_.prepare(camera);
+    double prepared = threadSeconds();
+    stats_.prepareSeconds += prepared - start;
+    bool drawn = fluid_.drawField(camera, v.width, v.height, target);
+    stats_.fluidSubmitSeconds += threadSeconds() - prepared;
+    return drawn;
+}
+
+void GlRenderer::drawCamera(Camera& camera, int width, int height, bool field) {
+    Viewport v = viewportOf(camera, width, height);
+    if (v.width <= 0) return;
+    glViewport(v.x, v.y, v.width, v.height);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glScissor(v.x, v.y, v.width, v.height);
     glDepthMask(GL_TRUE);
     if (camera.clearFlags == CameraClearFlags::SolidColor) {
         Color bg = camera.backgroundColor;
@@ -147,17 +171,16 @@ void GlRenderer::drawCamera(Engine&, Camera& camera, int width, int height) {
     surface_.use();
     surface_.setCamera(view, projection);
     surface_.setTextureMode(0);
-    auto start = std::chrono::steady_clock::now();
-    scene_.prepare(camera, view, projection, x1 - x0, y1 - y0);
-    stats_.particles += fluid_.prepare(camera);
-    stats_.prepareSeconds += secondsSince(start);
+    double start = threadSeconds();
+    scene_.prepare(camera, view, projection, v.width, v.height);
     double cpu = threadSeconds();
+    stats_.prepareSeconds += cpu - start;
     scene_.draw(surface_, spheres_, meshes_, textures_, frame_);
     double sceneDone = threadSeconds();
     stats_.sceneSubmitSeconds += sceneDone - cpu;
     stats_.sceneDraws += static_cast<int>(scene_.draws().size());
     stats_.sceneBatches += static_cast<int>(scene_.batches().size());
-    fluid_.draw(camera, x0, y0, x1 - x0, y1 - y0);
+    if (field) fluid_.drawLiquid(v.x, v.y, v.width, v.height);
     stats_.fluidSubmitSeconds += threadSeconds() - sceneDone;
     glDisable(GL_SCISSOR_TEST);
 }

@@ -29,8 +29,8 @@ struct FrameStats {
     int sceneBatches = 0;
     int particles = 0;
     int canvasQuads = 0;
-    // CPU seconds of the backend's own work (gathering, sorting, building vertices), apart
-    // from the time spent inside GL calls.
+    // CPU seconds of this thread in the backend's own work (gathering, sorting, building
+    // vertices), apart from the time spent inside GL calls.
     double prepareSeconds = 0;
     // CPU seconds of this thread spent sending each pass to GL (the driver's share included).
     double sceneSubmitSeconds = 0, fluidSubmitSeconds = 0, canvasSubmitSeconds = 0;
@@ -65,8 +65,15 @@ public:
 
 private:
     GlRenderer() = default;
+    struct Viewport {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // The camera's rectangle in target pixels; empty (width 0) when it covers none.
+    static Viewport viewportOf(const Camera& camera, int width, int height);
     void collectCameras(Engine& engine);
-    void drawCamera(Engine& engine, Camera& camera, int width, int height);
+    // The camera's fluid gathered and drawn into the liquid field; false when it has none.
+    bool prepareField(const Camera& camera, int width, int height, GLuint target);
+    void drawCamera(Camera& camera, int width, int height, bool field);
 
     GlSurfaceProgram surface_;
     GlSurfaceProgram spheres_;

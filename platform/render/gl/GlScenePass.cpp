@@ -6,7 +6,6 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Primitives.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/gl/GlMeshCache.h"
 #include "platform/render/gl/GlSurfaceProgram.h"
@@ -93,7 +92,38 @@ bool drawsBefore(const SceneDraw& a, const SceneDraw& b) {
     return a.sequence < b.sequence;
 }
 
-GlScenePass::GlScenePass() : box_(Primitives::buildMesh(PrimitiveType::Cube)) {}
+namespace {
+
+// The unit box the sphere program casts rays from: its eight corners, no more (the program
+// needs only positions).
+std::unique_ptr<Mesh> unitBox() {
+    std::vector<Vector3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    // Each face as a loop of corners; each triangle wound to face out of the box.
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<int> triangles;
+    for (const auto& f : faces) {
+        Vector3 centre = (corners[f[0]] + corners[f[2]]) * 0.5f;
+        for (int k : {1, 2}) {
+            int a = f[0], b = f[k], c = f[k + 1];
+            Vector3 n = Vector3::cross(corners[b] - corners[a], corners[c] - corners[a]);
+            if (Vector3::dot(n, centre) < 0) std::swap(b, c);
+            triangles.insert(triangles.end(), {a, b, c});
+        }
+    }
+    auto box = std::make_unique<Mesh>();
+    box->setName("sphere box");
+    box->setVertices(std::move(corners));
+    box->setTriangles(std::move(triangles));
+    box->setClosed(true);
+    return box;
+}
+
+} // namespace
+
+GlScenePass::GlScenePass() : box_(unitBox()) {}
 
 GlScenePass::~GlScenePass() = default;
 
