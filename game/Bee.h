@@ -45,30 +45,32 @@ public:
     std::string bubble() const;
 
 private:
-    int _mode = 0;
-    float _waitTime = 0;
+    // What every frame reads, first, so a bee's frame touches as few cache lines as it can.
     float _currentTime = 0;
     float _duration = 1;
-    Vector3 _startPosition;
-    Vector3 _targetPosition;
-    std::function<void()> _callback;
-    Ref<Flower> _flower;
-    Ref<NestHole> _hole;
-    Ref<Transform> _ui;
-    Ref<Transform> _uiflower;
-    Ref<Transform> _uihive;
-    bool _initialized = false;
-    // Set by updateBubble: whether this bee last showed its bubble.
-    bool _bubbleShown = false;
-    Vector3 _prevPosition;
     // The flight fraction of the last frame and the sine of its arc.
     float _sinT = -1;
     float _sinValue = 0;
+    float _waitTime = 0;
+    int _mode = 0;
+    // Set by updateBubble: whether this bee last showed its bubble.
+    bool _bubbleShown = false;
+    bool _bubbleFaced = false;
+    Vector3 _startPosition;
+    Vector3 _targetPosition;
+    Vector3 _prevPosition;
+    Ref<Transform> _ui;
+    std::function<void()> _callback;
     // Where the bubble last turned from and to.
     Vector3 _bubbleFrom;
     Vector3 _bubbleTo;
     Quaternion _bubbleTurn;
-    bool _bubbleFaced = false;
+
+    Ref<Flower> _flower;
+    Ref<NestHole> _hole;
+    Ref<Transform> _uiflower;
+    Ref<Transform> _uihive;
+    bool _initialized = false;
 };
 
 } // namespace vx

@@ -225,11 +225,22 @@ void Scene::runList(int l) {
     // Components added during the walk are appended beyond n and wait for their first frame.
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        // Components and their objects are separate allocations: ask for the ones a few steps
-        // ahead while this one runs.
-        if (i + 4 < n) __builtin_prefetch(list[i + 4]);
+        // Components, their objects and their transforms are separate allocations: ask for the
+        // ones a few steps ahead while this one runs.
+        if (i + 4 < n)
+            if (const Component* far = list[i + 4]) {
+                __builtin_prefetch(far);
+                __builtin_prefetch(reinterpret_cast<const char*>(far) + 64);
+            }
         if (i + 2 < n)
             if (Component* ahead = list[i + 2]) __builtin_prefetch(ahead->owner_);
+        if (i + 1 < n)
+            if (Component* next = list[i + 1]) {
+                const char* t = reinterpret_cast<const char*>(next->owner_->transform_);
+                __builtin_prefetch(t);
+                __builtin_prefetch(t + 64);
+                __builtin_prefetch(t + 128);
+            }
         Component* c = list[i];
         if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
         switch (l) {

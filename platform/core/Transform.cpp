@@ -138,13 +138,10 @@ void Transform::markDirty() {
         c->markDirty();
 }
 
-Vector3 Transform::localPosition() const {
-    if (isRect_) {
-        const auto* rt = static_cast<const RectTransform*>(this);
-        Vector2 p = rt->localPivotPosition();
-        return {p.x, p.y, localPosition_.z};
-    }
-    return localPosition_;
+Vector3 Transform::rectLocalPosition() const {
+    const auto* rt = static_cast<const RectTransform*>(this);
+    Vector2 p = rt->localPivotPosition();
+    return {p.x, p.y, localPosition_.z};
 }
 
 void Transform::setLocalPosition(Vector3 p) {

@@ -37,7 +37,7 @@ public:
     bool isRect() const { return isRect_; }
 
     // Local placement
-    Vector3 localPosition() const;
+    Vector3 localPosition() const { return isRect_ ? rectLocalPosition() : localPosition_; }
     void setLocalPosition(Vector3 p);
     Quaternion localRotation() const { return localRotation_; }
     void setLocalRotation(Quaternion q);
@@ -125,6 +125,7 @@ private:
         if (dirty_) recompute();
     }
     void recompute() const;
+    Vector3 rectLocalPosition() const;
     void detachFromParent();
     void attachTo(Transform* parent, int index);
 
@@ -135,12 +136,16 @@ private:
 
 protected:
     bool isRect_ = false;
+
+private:
+    Transform* parent_ = nullptr;
+
+protected:
     Vector3 localPosition_;
 
 private:
     Quaternion localRotation_;
     Vector3 localScale_{1, 1, 1};
-    Transform* parent_ = nullptr;
     mutable Quaternion worldRotation_;
     mutable Matrix4x4 localToWorld_;
     std::vector<Transform*> children_;
