@@ -94,36 +94,18 @@ bool drawsBefore(const SceneDraw& a, const SceneDraw& b) {
 
 namespace {
 
-// The unit box the sphere program casts rays from: its eight corners, no more (the program
-// needs only positions).
-std::unique_ptr<Mesh> unitBox() {
-    std::vector<Vector3> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
-    // Each face as a loop of corners; each triangle wound to face out of the box.
-    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    std::vector<int> triangles;
-    for (const auto& f : faces) {
-        Vector3 centre = (corners[f[0]] + corners[f[2]]) * 0.5f;
-        for (int k : {1, 2}) {
-            int a = f[0], b = f[k], c = f[k + 1];
-            Vector3 n = Vector3::cross(corners[b] - corners[a], corners[c] - corners[a]);
-            if (Vector3::dot(n, centre) < 0) std::swap(b, c);
-            triangles.insert(triangles.end(), {a, b, c});
-        }
-    }
-    auto box = std::make_unique<Mesh>();
-    box->setName("sphere box");
-    box->setVertices(std::move(corners));
-    box->setTriangles(std::move(triangles));
-    box->setClosed(true);
-    return box;
+// The square the sphere program spreads over each sphere's outline: corners at -1 and 1.
+std::unique_ptr<Mesh> sphereSquare() {
+    auto square = std::make_unique<Mesh>();
+    square->setName("sphere square");
+    square->setVertices({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    square->setTriangles({0, 1, 2, 0, 2, 3});
+    return square;
 }
 
 } // namespace
 
-GlScenePass::GlScenePass() : box_(unitBox()) {}
+GlScenePass::GlScenePass() : square_(sphereSquare()) {}
 
 GlScenePass::~GlScenePass() = default;
 
@@ -209,10 +191,15 @@ void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& v
         d.mirrored = mirrored;
         d.cullBack = drawn->closed() && between && !d.state.blends() && d.state.depthWrite &&
                      d.state.cutoff < 0;
-        // A flattened sphere has no inverse to cast rays with: its mesh is drawn instead.
-        if (d.cullBack && mesh->unitSphere() && std::fabs(det) > 1e-12f) {
+        // A flattened sphere has no inverse to cast rays with: its mesh is drawn instead. The
+        // square spreads sideways, so it keeps a radius more from the near plane.
+        if (d.cullBack && mesh->unitSphere() && std::fabs(det) > 1e-12f &&
+            nearest - radius > nearPlane) {
             d.sphere = true;
-            d.mesh = box_.get();
+            d.mesh = square_.get();
+            // The square faces the eye whatever the winding; normals keep their side.
+            d.cullBack = false;
+            d.mirrored = false;
         }
         draws_.push_back(d);
     }

@@ -42,7 +42,7 @@ struct SceneDraw {
     bool mirrored = false;
     // A closed solid drawn opaque and wholly between the clip planes: its back faces never show.
     bool cullBack = false;
-    // Such a unit sphere drawn exactly, by the sphere program in its box (mesh is the box).
+    // Such a unit sphere drawn exactly by the sphere program (mesh is the program's square).
     bool sphere = false;
     // Trail: its vertices in the trail stream.
     int first = 0, count = 0;
@@ -92,7 +92,7 @@ private:
     void sortDraws();
     void buildBatches();
 
-    std::unique_ptr<Mesh> box_;
+    std::unique_ptr<Mesh> square_;
     std::vector<Renderer*> renderers_;
     std::vector<SceneDraw> draws_;
     std::vector<SceneBatch> batches_;

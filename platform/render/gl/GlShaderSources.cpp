@@ -3,8 +3,9 @@
 namespace vx::gl {
 
 // The surface program's sources follow a "#version" line and, for the sphere variant, a
-// "#define SPHERE" line. That variant draws the exact sphere of diameter 1 inside each
-// instance's unit box: the box's front faces cast the view ray into the object's own space.
+// "#define SPHERE" line. That variant draws each instance's sphere of diameter 1 (in its own
+// space) exactly: a square facing the eye covers the shape, and each of its points casts the
+// view ray into the object's own space to meet the sphere there.
 const char* const GlShaderSources::surfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -32,21 +33,44 @@ flat out mat4 vModel;
 flat out mat3 vNormalMatrix;
 #endif
 void main() {
+#ifndef SPHERE
     vec4 world = aModel * vec4(aPosition, 1.0);
     vec4 view = uView * world;
     gl_Position = uProjection * view;
     vNormal = aNormalMatrix * aNormal;
     vUv = aUv;
-    vColor = aColor * aTint;
     vDepth = view.z;
-#ifdef SPHERE
+#else
+    // A ball round the whole shape: its radius from the model's largest stretch, bounded by
+    // the row sums of the Gram matrix (exact when the model has no skew).
+    vec3 centre = aModel[3].xyz;
+    mat3 m = mat3(aModel);
+    mat3 g = transpose(m) * m;
+    float stretch = max(max(abs(g[0][0]) + abs(g[1][0]) + abs(g[2][0]),
+                            abs(g[0][1]) + abs(g[1][1]) + abs(g[2][1])),
+                        abs(g[0][2]) + abs(g[1][2]) + abs(g[2][2]));
+    float radius = 0.5 * sqrt(stretch);
+    // The square through the centre, across the view ray, that holds the ball's outline.
+    vec3 toward = uViewDirection;
+    float halfSide = radius;
+    if (uOrthographic != 1) {
+        float distance = length(centre - uEye);
+        toward = (centre - uEye) / distance;
+        halfSide = radius * distance / sqrt(max(distance * distance - radius * radius, 1e-12));
+    }
+    vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);
+    vec3 side = normalize(cross(up, toward));
+    vec3 rise = cross(toward, side);
+    vec3 world = centre + (side * aPosition.x + rise * aPosition.y) * halfSide;
+    gl_Position = uProjection * (uView * vec4(world, 1.0));
     // The normal matrix is the inverse transpose: its transpose takes the world back home.
     mat3 toLocal = transpose(aNormalMatrix);
-    vLocal = aPosition;
-    vRay = uOrthographic == 1 ? toLocal * uViewDirection : toLocal * (uEye - aModel[3].xyz);
+    vLocal = toLocal * (world - centre);
+    vRay = uOrthographic == 1 ? toLocal * uViewDirection : toLocal * (uEye - centre);
     vModel = aModel;
     vNormalMatrix = aNormalMatrix;
 #endif
+    vColor = aColor * aTint;
 }
 )";
 
@@ -81,25 +105,26 @@ flat in mat3 vNormalMatrix;
 #endif
 out vec4 fragColor;
 void main() {
+#ifndef SPHERE
     vec3 normal = vNormal;
     vec2 uv = vUv;
     float depth = vDepth;
-#ifdef SPHERE
+#else
     // The nearest point where the view ray through this box point meets the sphere.
     vec3 d = uOrthographic == 1 ? vRay : vLocal - vRay;
     float qa = dot(d, d), qb = dot(vLocal, d), qc = dot(vLocal, vLocal) - 0.25;
     float disc = qb * qb - qa * qc;
     if (disc < 0.0) discard;
     vec3 h = vLocal + d * ((-qb - sqrt(disc)) / qa);
-    normal = vNormalMatrix * h;
+    vec3 normal = vNormalMatrix * h;
     vec4 view = uView * (vModel * vec4(h, 1.0));
     vec4 clip = uProjection * view;
     gl_FragDepth = clip.z / clip.w * 0.5 + 0.5;
-    depth = view.z;
+    float depth = view.z;
     // As the sphere mesh lays its texture: around from +X towards +Z, down from the top.
     const float pi = 3.14159265;
     float around = atan(h.z, h.x) / (2.0 * pi);
-    uv = vec2(around < 0.0 ? around + 1.0 : around, 1.0 - acos(clamp(2.0 * h.y, -1.0, 1.0)) / pi);
+    vec2 uv = vec2(around < 0.0 ? around + 1.0 : around, 1.0 - acos(clamp(2.0 * h.y, -1.0, 1.0)) / pi);
 #endif
     vec4 t = texture(uTexture, uv);
     if (uTextureMode == 1) t = vec4(1.0, 1.0, 1.0, t.r);

@@ -138,26 +138,34 @@ TEST_F(GlScene, WhatLiesOutsideTheViewIsNotSent) {
     EXPECT_PRED2(near, pixel(62, 32), Color(0, 1, 0));
 }
 
-// The shared sphere goes out as fewer triangles than its mesh has: opaque, as the exact sphere
-// in its box; fading, as a coarser stand-in. Either way the picture is the full mesh's.
+// The shared sphere goes out as fewer triangles than its mesh has: opaque and clear of the
+// near plane, as the exact sphere on a square; fading, as a coarser stand-in; near the camera,
+// as its mesh without back faces. Either way the picture is the full mesh's.
 TEST_F(GlScene, SpheresLookLikeTheirFullMeshWhateverDrawsThem) {
     struct Case {
         const char* name;
-        float scale;
+        Vector3 scale;
+        float z;
         bool fade;
         int allowed;
+        bool perspective = false;
     };
     const Case cases[] = {
-        {"small opaque", 3, false, 12},
-        {"large opaque", 9, false, 30},
-        {"small fading", 3, true, 12},
+        {"small opaque", {3, 2.4f, 3}, 0, false, 12},
+        {"large opaque", {9, 7.2f, 9}, 10, false, 30},
+        {"mirrored opaque", {-3, 2.4f, 3}, 0, false, 12},
+        {"large opaque near the camera", {9, 7.2f, 9}, 0, false, 30},
+        {"small fading", {3, 2.4f, 3}, 0, true, 12},
+        {"opaque in perspective", {3, 2.4f, 3}, 0, false, 12, true},
+        {"opaque off the axis in perspective", {2, 1.6f, 2}, -4, false, 12, true},
     };
-    makeCamera();
+    Camera& camera = makeCamera();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        camera.orthographic = !c.perspective;
         GameObject& ball = Primitives::create(scene(), PrimitiveType::Sphere);
-        ball.transform().setPosition({0.3f, -0.2f, 0});
-        ball.transform().setLocalScale({c.scale, c.scale * 0.8f, c.scale});
+        ball.transform().setPosition({c.z < 0 ? 1.5f : 0.3f, -0.2f, c.z});
+        ball.transform().setLocalScale(c.scale);
         ball.transform().setRotation(Quaternion::euler(0, 0, 30));
         auto m = std::make_unique<Material>("Standard");
         m->setColor({1, 1, 1, c.fade ? 0.5f : 1.0f});
@@ -176,7 +184,7 @@ TEST_F(GlScene, SpheresLookLikeTheirFullMeshWhateverDrawsThem) {
                     break;
                 }
         }
-        EXPECT_GT(covered, static_cast<int>(c.scale * c.scale * 20));
+        EXPECT_GT(covered, static_cast<int>(c.scale.y * c.scale.y * 20));
         // Only some outline pixels may change (the outlines differ by under half a pixel).
         EXPECT_LE(differ, c.allowed);
         destroyImmediate(ball);
