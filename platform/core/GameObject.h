@@ -49,8 +49,9 @@ public:
     Component& addComponent(std::unique_ptr<Component> component, uint8_t hookMask);
 
     template <class T> T* getComponent() const {
-        for (const auto& c : components_)
-            if (auto* t = componentAs<T>(c.get()); t && !c->destroying_) return t;
+        for (size_t i = firstCandidate<T>(); i < components_.size(); ++i)
+            if (auto* t = componentAs<T>(components_[i].get()); t && !components_[i]->destroying_)
+                return t;
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {
@@ -72,6 +73,11 @@ public:
 
 private:
     // A final type matches only itself, and a type comparison is cheaper than a cast.
+    // The transform is always the first component: a final type that is no transform can only
+    // be one of the others.
+    template <class T> static constexpr size_t firstCandidate() {
+        return std::is_final_v<T> && !std::is_base_of_v<Transform, T> ? 1 : 0;
+    }
     template <class T> static T* componentAs(Component* c) {
         if constexpr (std::is_final_v<T>)
             return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;

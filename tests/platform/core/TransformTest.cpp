@@ -246,6 +246,7 @@ TEST_F(TransformTest, ComponentLookupByFinalAndDerivableTypes) {
     EXPECT_EQ(b.getComponent<Base>(), &d);
     EXPECT_EQ(b.getComponent<Derived>(), &d);
     EXPECT_EQ(b.getComponent<Other>(), nullptr);
+    EXPECT_EQ(b.getComponent<Component>(), &b.transform());
     Other& o = a.addComponent<Other>();
     EXPECT_EQ(a.getComponentInChildren<Derived>(), &d);
     EXPECT_EQ(b.getComponentInParent<Other>(), &o);
