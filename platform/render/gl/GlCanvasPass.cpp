@@ -2,7 +2,6 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/RectTransform.h"
-#include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/gl/GlGlyphAtlas.h"
@@ -76,21 +75,7 @@ char32_t GlCanvasPass::nextCodePoint(std::string_view s, size_t& i) {
     return c;
 }
 
-void GlCanvasPass::collect(Scene& scene) {
-    canvases_.clear();
-    // Depth first, so nested canvases are met after (and skipped in favour of) their root.
-    auto visitRoots = [&](auto& self, Transform& t) -> void {
-        GameObject& go = t.gameObject();
-        if (!go.activeInHierarchy() || go.isDestroying()) return;
-        if (auto* c = go.getComponent<Canvas>(); c && c->enabled()) {
-            canvases_.push_back(c);
-            return;
-        }
-        for (Transform* child : t.children())
-            self(self, *child);
-    };
-    for (Transform* root : scene.rootTransforms())
-        visitRoots(visitRoots, *root);
+void GlCanvasPass::sortCanvases() {
     auto rank = [](const Canvas* c) {
         return c->renderMode == RenderMode::ScreenSpaceOverlay ||
                (c->renderMode == RenderMode::ScreenSpaceCamera && !c->worldCamera);

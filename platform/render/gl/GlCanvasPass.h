@@ -14,7 +14,6 @@ namespace vx {
 class Camera;
 class Canvas;
 class Image;
-class Scene;
 class Text;
 class Transform;
 struct Screen;
@@ -31,8 +30,10 @@ class GlTextureCache;
 // a texture and a view go out in one draw.
 class GlCanvasPass {
 public:
-    // The root canvases of active objects, enabled.
-    void collect(Scene& scene);
+    // The canvases to draw (enabled, of active objects, under no other), to be filled in
+    // hierarchy order before sortCanvases().
+    std::vector<Canvas*>& canvases() { return canvases_; }
+    void sortCanvases();
     // targetWidth / targetHeight: the pixels the frame is drawn into (texts are rasterised at
     // the size they take there).
     void build(const Screen& screen, int targetWidth, int targetHeight, GlTextureCache& textures,

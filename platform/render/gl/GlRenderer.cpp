@@ -79,7 +79,7 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
 
     double start = threadSeconds();
     collectCameras(engine);
-    scene_.collect(engine.scene());
+    scene_.collect(engine.scene(), canvases_.canvases());
     stats_.prepareSeconds += threadSeconds() - start;
     // The first camera's liquid field is drawn before the target is touched, so what goes to
     // the target reaches the driver as one piece instead of being cut in two by it.
@@ -110,7 +110,7 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
 
     glDisable(GL_SCISSOR_TEST);
     start = threadSeconds();
-    canvases_.collect(engine.scene());
+    canvases_.sortCanvases();
     canvases_.build(engine.screen(), width, height, textures_, *atlas_);
     stats_.prepareSeconds += threadSeconds() - start;
     double cpu = threadSeconds();

@@ -10,6 +10,7 @@
 #include "platform/render/gl/GlMeshCache.h"
 #include "platform/render/gl/GlSurfaceProgram.h"
 #include "platform/render/gl/GlTextureCache.h"
+#include "platform/ui/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,32 +57,6 @@ bool groupedBefore(const SceneDraw& a, const SceneDraw& b) {
     return a.sequence < b.sequence;
 }
 
-// The clip-space planes of a view-projection matrix (left, right, bottom, top, near, far),
-// unnormalised, inside where positive.
-struct ViewVolume {
-    Vector4 planes[6];
-
-    explicit ViewVolume(const Matrix4x4& vp) {
-        auto row = [&](int r) {
-            return Vector4{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)};
-        };
-        Vector4 w = row(3);
-        for (int axis = 0; axis < 3; ++axis) {
-            Vector4 r = row(axis);
-            planes[axis * 2] = w + r;
-            planes[axis * 2 + 1] = w - r;
-        }
-    }
-    bool sees(const Bounds& b) const {
-        Vector3 c = b.center, e = b.extents();
-        for (const Vector4& p : planes) {
-            float reach = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
-            if (p.x * c.x + p.y * c.y + p.z * c.z + p.w + reach < 0) return false;
-        }
-        return true;
-    }
-};
-
 } // namespace
 
 bool drawsBefore(const SceneDraw& a, const SceneDraw& b) {
@@ -109,21 +84,33 @@ GlScenePass::GlScenePass() : square_(sphereSquare()) {}
 
 GlScenePass::~GlScenePass() = default;
 
-void GlScenePass::collect(Scene& scene) {
+void GlScenePass::collect(Scene& scene, std::vector<Canvas*>& canvases) {
     renderers_.clear();
+    canvases.clear();
     for (Transform* root : scene.rootTransforms())
-        visit(*root);
+        visit(*root, canvases, false);
 }
 
-void GlScenePass::visit(Transform& t) {
+void GlScenePass::visit(Transform& t, std::vector<Canvas*>& canvases, bool inCanvas) {
     GameObject& go = t.gameObject();
     if (!go.activeInHierarchy() || go.isDestroying()) return;
+    bool canvasSeen = inCanvas;
     for (const auto& c : go.components()) {
-        auto* r = dynamic_cast<Renderer*>(c.get());
-        if (r && r->enabled() && !r->isDestroying()) renderers_.push_back(r);
+        if (auto* r = dynamic_cast<Renderer*>(c.get())) {
+            if (r->enabled() && !r->isDestroying()) renderers_.push_back(r);
+        } else if (!canvasSeen) {
+            // The object's first canvas decides, as getComponent would find it.
+            if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
+                canvasSeen = true;
+                if (canvas->enabled()) {
+                    canvases.push_back(canvas);
+                    inCanvas = true;
+                }
+            }
+        }
     }
     for (Transform* child : t.children())
-        visit(*child);
+        visit(*child, canvases, inCanvas);
 }
 
 void GlScenePass::prepare(const Camera& camera, const Matrix4x4& view, const Matrix4x4& projection,
@@ -131,7 +118,7 @@ void GlScenePass::prepare(const Camera& camera, const Matrix4x4& view, const Mat
     draws_.clear();
     trails_.clear();
     eye_ = camera.transform().position();
-    Matrix4x4 viewProjection = projection * view;
+    GlViewVolume volume(projection * view);
     // Pixels per world unit at unit depth (perspective) or anywhere (orthographic).
     float pixelsPerUnit = std::max(projection.at(0, 0) * 0.5f * static_cast<float>(viewportWidth),
                                    projection.at(1, 1) * 0.5f * static_cast<float>(viewportHeight));
@@ -143,14 +130,14 @@ void GlScenePass::prepare(const Camera& camera, const Matrix4x4& view, const Mat
             continue;
         }
         if (!dynamic_cast<MeshRenderer*>(r)) continue;
-        addMesh(*r, view, viewProjection, pixelsPerUnit, !camera.orthographic, camera.nearClipPlane,
+        addMesh(*r, view, volume, pixelsPerUnit, !camera.orthographic, camera.nearClipPlane,
                 camera.farClipPlane, sequence);
     }
     sortDraws();
     buildBatches();
 }
 
-void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& viewProjection,
+void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const GlViewVolume& volume,
                           float pixelsPerUnit, bool perspective, float nearPlane, float farPlane,
                           uint32_t& sequence) {
     auto* filter = r.gameObject().getComponent<MeshFilter>();
@@ -158,7 +145,7 @@ void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& v
     if (!mesh || mesh->triangles().empty()) return;
     const Matrix4x4& model = r.transform().localToWorldMatrix();
     Bounds box = transformBounds(mesh->bounds(), model);
-    if (!ViewVolume(viewProjection).sees(box)) return;
+    if (!volume.sees(box)) return;
 
     float radius = box.extents().magnitude();
     float depth = view.multiplyPoint3x4(box.center).z;

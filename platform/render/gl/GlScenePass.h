@@ -4,6 +4,7 @@
 #include "platform/render/gl/GlDrawState.h"
 #include "platform/render/gl/GlInstance.h"
 #include "platform/render/gl/GlStream.h"
+#include "platform/render/gl/GlViewVolume.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 
 namespace vx {
 class Camera;
+class Canvas;
 class Material;
 class Mesh;
 class Renderer;
@@ -68,8 +70,9 @@ public:
     GlScenePass(const GlScenePass&) = delete;
     GlScenePass& operator=(const GlScenePass&) = delete;
 
-    // Every enabled mesh and trail renderer in active objects, in hierarchy order.
-    void collect(Scene& scene);
+    // Every enabled mesh and trail renderer in active objects, in hierarchy order; on the same
+    // walk, the enabled canvases of active objects that lie under no other, in hierarchy order.
+    void collect(Scene& scene, std::vector<Canvas*>& canvases);
     // The draws the camera sees (culling mask, view volume), sorted and batched; builds the
     // trails' ribbons facing it and the meshes' instance records. viewportWidth/Height: the
     // pixels the camera draws into, which pick the meshes' stand-ins.
@@ -84,8 +87,8 @@ public:
     int rendererCount() const { return static_cast<int>(renderers_.size()); }
 
 private:
-    void visit(Transform& t);
-    void addMesh(Renderer& r, const Matrix4x4& view, const Matrix4x4& viewProjection,
+    void visit(Transform& t, std::vector<Canvas*>& canvases, bool inCanvas);
+    void addMesh(Renderer& r, const Matrix4x4& view, const GlViewVolume& volume,
                  float pixelsPerUnit, bool perspective, float nearPlane, float farPlane,
                  uint32_t& sequence);
     void addTrail(const Renderer& r, const Camera& camera, uint32_t sequence);
