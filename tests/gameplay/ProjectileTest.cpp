@@ -7,6 +7,8 @@
 #include "platform/core/RectTransform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -231,6 +233,38 @@ TEST_F(ProjectileTest, WorldVelocityAndHeldRotation) {
     parent.transform().setEulerAngles({0, 60, 0});
     engine->frame();
     EXPECT_NEAR(go.transform().eulerAngles().y, 120, 1e-3f);
+}
+
+TEST_F(ProjectileTest, ABodyLaunchedWithTheWorldVelocityFliesThroughTheDots) {
+    addCanvas();
+    GameObject& go = make("launcher");
+    go.transform().setPosition({2, 1, -3});
+    go.transform().setEulerAngles({0, 30, 0});
+    Projectile& p = go.addComponent<Projectile>();
+    p.timeInterval = 0.2f;
+    engine->frame();
+    // Aim first: more speed and a turn.
+    dragBy({90, 45});
+    release();
+
+    GameObject& shot = make("shot");
+    shot.transform().setPosition(go.transform().position());
+    shot.addComponent<SphereCollider>().setRadius(0.05f);
+    Rigidbody& body = shot.addComponent<Rigidbody>();
+    body.setVelocity(p.getCurrentVelocity());
+    const float fixedStep = engine->time().fixedDeltaTime();
+    for (int i = 1; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        // Ten fixed steps of 0.02 s make one dot interval.
+        for (int k = 0; k < static_cast<int>(std::lround(0.2f / fixedStep)); ++k)
+            engine->frame(fixedStep);
+        // The engine's stepper integrates velocity before position: it lags the exact curve by
+        // |g| * step * t / 2.
+        const float t = 0.2f * static_cast<float>(i);
+        const float lag = 0.5f * 9.81f * fixedStep * t;
+        expectVecNear(shot.transform().position() + Vector3{0, lag, 0},
+                      p.balls()[i]->transform().position(), 5e-3f);
+    }
 }
 
 TEST_F(ProjectileTest, OffSwitchesAndMissingParts) {
