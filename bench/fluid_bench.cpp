@@ -1,4 +1,8 @@
 // Dam break in a closed box: particle radius 0.05 m, default spacing, 1/60 s frames.
+// Density error, as FluidSolver::measureDensity reports it: each particle's compression
+// max(0, density / rest - 1), its density the kernel sum over the fluid's own particles (no
+// share for walls), normalised by a lattice at rest spacing; max and mean over every active
+// particle, surface and wall layers included (their incomplete sums count as no compression).
 #include "platform/fluid/FluidSolver.h"
 #include "tests/platform/fluid/FluidScenes.h"
 
@@ -13,22 +17,29 @@ namespace {
 
 constexpr float Frame = 1.0f / 60.0f;
 
-// A square-ish block of about `particles` particles; frames after a warm-up of `warmup`
-// frames. The cost per frame follows the flow (collapse, splash, rest), so every case times
-// the same fixed window of frames.
-void damBreak(benchmark::State& state, FluidDimension dimension, int warmup = 30, int substeps = 1,
-              float warmStart = 0) {
+struct Case {
+    FluidDimension dimension = FluidDimension::Two;
+    int warmup = 30;
+    int substeps = 1;
+    float warmStart = 0;
+    // 2: the dam break's block in a box twice its width; 1: a column at rest from the start.
+    float spread = 2.0f;
+};
+
+// Arguments: particles, threads (0: one per core), iterations, pressure (0 Jacobi, 1 grid).
+// The cost per frame follows the flow (collapse, splash, rest), so every case times the same
+// fixed window of frames after `warmup` frames.
+void run(benchmark::State& state, const Case& c) {
     const int particles = static_cast<int>(state.range(0));
-    const int threads = static_cast<int>(state.range(1));
-    const int iterations = static_cast<int>(state.range(2));
     FluidSettings s;
-    s.dimension = dimension;
-    s.threadCount = threads;
-    s.iterations = iterations;
-    s.substeps = substeps;
-    s.warmStart = warmStart;
+    s.dimension = c.dimension;
+    s.threadCount = static_cast<int>(state.range(1));
+    s.iterations = static_cast<int>(state.range(2));
+    s.pressure = state.range(3) ? FluidPressure::Grid : FluidPressure::Jacobi;
+    s.substeps = c.substeps;
+    s.warmStart = c.warmStart;
     int columns, rows, layers = 1;
-    if (dimension == FluidDimension::Two) {
+    if (c.dimension == FluidDimension::Two) {
         columns = static_cast<int>(std::lround(std::sqrt(double(particles))));
         rows = (particles + columns - 1) / columns;
     } else {
@@ -36,8 +47,8 @@ void damBreak(benchmark::State& state, FluidDimension dimension, int warmup = 30
     }
     s.capacity = columns * rows * layers;
     FluidSolver solver(s);
-    DamBreak scene = DamBreak::make(solver, columns, rows, layers);
-    for (int i = 0; i < warmup; ++i)
+    DamBreak scene = DamBreak::make(solver, columns, rows, layers, c.spread);
+    for (int i = 0; i < c.warmup; ++i)
         solver.step(Frame);
     for (auto _ : state)
         solver.step(Frame);
@@ -47,67 +58,89 @@ void damBreak(benchmark::State& state, FluidDimension dimension, int warmup = 30
         n * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_particle"] = double(solver.memoryBytes()) / solver.capacity();
     state.counters["escaped"] = scene.escaped(solver);
+    state.counters["pressure_iterations"] = solver.pressureIterations();
+    // Settled depth over the depth at rest density (above 1: the fluid stands taller).
+    state.counters["height_ratio"] = scene.thickness(solver) / scene.restThickness(s);
     FluidDensityStats d = solver.measureDensity();
     state.counters["density_error_max"] = d.maxError;
     state.counters["density_error_mean"] = d.meanError;
 }
 
 void BM_DamBreak2D(benchmark::State& state) {
-    damBreak(state, FluidDimension::Two);
+    run(state, {});
 }
 void BM_DamBreak3D(benchmark::State& state) {
-    damBreak(state, FluidDimension::Three);
+    run(state, {.dimension = FluidDimension::Three});
 }
-// After 20 s the column is at rest: the density error then is the solver's accuracy, and the
-// cost is that of a resting fluid. Arguments: particles, threads, iterations, substeps and
-// the warm start in percent.
+// After 20 s the dam break's splash is over, though a nearly incompressible fluid still
+// sloshes: the density error then is the solver's accuracy under a moving load.
+// Extra arguments: substeps and the warm start in percent.
 void BM_Settled2D(benchmark::State& state) {
-    damBreak(state, FluidDimension::Two, 1200, static_cast<int>(state.range(3)),
-             static_cast<float>(state.range(4)) / 100.0f);
+    run(state, {.warmup = 1200,
+                .substeps = static_cast<int>(state.range(4)),
+                .warmStart = static_cast<float>(state.range(5)) / 100.0f});
+}
+// A column that starts at rest in a box its own width, after 10 s: the hydrostatic case, its
+// depth the number of rows.
+void BM_RestingColumn2D(benchmark::State& state) {
+    run(state, {.warmup = 600, .substeps = static_cast<int>(state.range(4)), .spread = 1.0f});
 }
 
-// The peer's case: 16k and 64k particles, 3 iterations, one thread.
+// The peer's case: 16k and 64k particles, one thread; Jacobi against the grid solve.
 BENCHMARK(BM_DamBreak2D)
-    ->Args({16000, 1, 3})
-    ->Args({64000, 1, 3})
+    ->Args({16000, 1, 3, 0})
+    ->Args({16000, 1, 1, 1})
+    ->Args({16000, 1, 3, 1})
+    ->Args({64000, 1, 3, 0})
+    ->Args({64000, 1, 1, 1})
+    ->Args({64000, 1, 3, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120)
     ->UseRealTime();
 // Thread scaling at 64k.
 BENCHMARK(BM_DamBreak2D)
-    ->Args({64000, 2, 3})
-    ->Args({64000, 4, 3})
-    ->Args({64000, 8, 3})
-    ->Args({64000, 0, 3})
+    ->Args({64000, 2, 1, 1})
+    ->Args({64000, 4, 1, 1})
+    ->Args({64000, 8, 1, 1})
+    ->Args({64000, 0, 1, 1})
+    ->Args({64000, 8, 3, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120)
     ->UseRealTime();
 // Cost per particle from 1k to 256k, one thread.
 BENCHMARK(BM_DamBreak2D)
-    ->Args({1000, 1, 3})
-    ->Args({4000, 1, 3})
-    ->Args({256000, 1, 3})
+    ->Args({1000, 1, 1, 1})
+    ->Args({4000, 1, 1, 1})
+    ->Args({256000, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120)
     ->UseRealTime();
 BENCHMARK(BM_DamBreak3D)
-    ->Args({32768, 1, 3})
-    ->Args({32768, 0, 3})
+    ->Args({32768, 1, 3, 0})
+    ->Args({32768, 1, 1, 1})
+    ->Args({32768, 0, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120)
     ->UseRealTime();
 
 BENCHMARK(BM_Settled2D)
-    ->Args({400, 1, 3, 1, 0})
-    ->Args({400, 1, 6, 4, 0})
-    ->Args({400, 1, 4, 3, 50})
-    ->Args({1600, 0, 3, 1, 0})
-    ->Args({1600, 0, 6, 4, 0})
-    ->Args({1600, 0, 4, 4, 50})
-    ->Args({16000, 0, 3, 1, 0})
-    ->Args({16000, 0, 3, 1, 50})
-    ->Args({16000, 0, 6, 4, 0})
-    ->Args({16000, 0, 6, 4, 50})
+    ->Args({16000, 0, 3, 0, 1, 0})
+    ->Args({16000, 0, 6, 0, 4, 50})
+    ->Args({16000, 0, 1, 1, 1, 0})
+    ->Args({16000, 0, 3, 1, 1, 0})
+    ->Args({64000, 0, 1, 1, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->UseRealTime();
+
+// 126 and 253 rows deep.
+BENCHMARK(BM_RestingColumn2D)
+    ->Args({16000, 0, 3, 0, 1})
+    ->Args({16000, 0, 6, 0, 4})
+    ->Args({16000, 0, 1, 1, 1})
+    ->Args({16000, 0, 3, 1, 1})
+    ->Args({64000, 0, 1, 1, 1})
+    ->Args({64000, 0, 3, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60)
     ->UseRealTime();

@@ -10,6 +10,8 @@ std::string FluidSettings::validate() const {
     if (!(radius > 0) || !finite(radius)) return "radius must be positive";
     if (!(kernelScale >= 1.0f) || !(kernelScale <= 4.0f)) return "kernel scale must be in [1, 4]";
     if (!(restDensity > 0) || !finite(restDensity)) return "rest density must be positive";
+    if (pressure != FluidPressure::Jacobi && pressure != FluidPressure::Grid)
+        return "unknown pressure solve";
     if (iterations <= 0) return "iterations must be positive";
     if (substeps <= 0) return "substeps must be positive";
     if (!(warmStart >= 0 && warmStart <= 0.6f)) return "warm start must be in [0, 0.6]";

@@ -8,6 +8,16 @@ namespace vx {
 
 enum class FluidDimension { Two, Three };
 
+// How the density constraint is solved each substep.
+enum class FluidPressure {
+    // Relaxed Jacobi iterations only. Each carries pressure one kernel radius, so deep fluid
+    // needs many iterations (or substeps) to hold its rest density.
+    Jacobi,
+    // First one pressure solve over the whole fluid on a grid of kernel-sized cells, whose
+    // cost does not grow with the depth; then the iterations fix what is finer than a cell.
+    Grid,
+};
+
 // Creation parameters of a particle fluid; every field has a working default.
 struct FluidSettings {
     // Two: particles live in the solver's local XY plane (z is kept at 0).
@@ -20,7 +30,8 @@ struct FluidSettings {
     float kernelScale = 2.0f;
     // Mass density at rest (kg/m^3 in 3D, kg/m^2 in 2D); particle mass follows from it.
     float restDensity = 1000.0f;
-    // Density constraint iterations per substep.
+    FluidPressure pressure = FluidPressure::Grid;
+    // Density constraint iterations per substep (after the grid solve, if there is one).
     int iterations = 3;
     int substeps = 1;
     // Share of its last pressure multiplier each particle starts a substep with, 0 .. 0.6.

@@ -60,7 +60,9 @@ bool FluidSolver::setSettings(const FluidSettings& settings) {
     settings_ = settings;
     twoD_ = settings_.dimension == FluidDimension::Two;
     derive();
-    if (settings_.capacity != capacity() || dimensionChanged) allocate(settings_.capacity);
+    if (settings_.capacity != capacity() || dimensionChanged ||
+        wall_.size() != (settings_.pressure == FluidPressure::Grid ? positions_.size() : 0))
+        allocate(settings_.capacity);
     if (threadsChanged) pool_ = std::make_unique<FluidThreadPool>(settings_.threadCount);
     if (twoD_)
         for (auto& p : positions_)
@@ -101,6 +103,22 @@ void FluidSolver::derive() {
     double denom = grad2 * double(invRest_) * invRest_;
     lambdaScale_ = static_cast<float>(1.0 / denom);
     epsilon_ = static_cast<float>(denom * 0.01);
+    // A flat wall's share at a gap s: the lattice rows the fluid would have beyond the wall,
+    // the first one a spacing below the wall layer that rests one radius from the surface.
+    for (int i = 0; i <= WallSamples + 1; ++i) {
+        double gap = double(h_) * i / WallSamples, w = 0;
+        for (int j = 1; j <= reach + 1; ++j) {
+            double dy = gap - settings_.radius + double(j) * d;
+            for (int z = (twoD_ ? 0 : -reach); z <= (twoD_ ? 0 : reach); ++z)
+                for (int x = -reach; x <= reach; ++x) {
+                    double r2 = (double(x) * x + double(z) * z) * d * d + dy * dy;
+                    if (r2 >= double(h2_) || dy < 0) continue;
+                    double t = h2_ - r2;
+                    w += double(poly_) * t * t * t;
+                }
+        }
+        wallTable_[i] = static_cast<float>(w * invRest_);
+    }
     float wq = h2_ * (1.0f - 0.2f * 0.2f);
     invWq_ = 1.0f / (wq * wq * wq);
     invNeighbours_ = neighbours > 0 ? 1.0f / neighbours : 0.0f;
@@ -130,6 +148,7 @@ void FluidSolver::allocate(int cap) {
     }
     lambda_.resize(cap);
     dLambda_.resize(padded);
+    wall_.resize(settings_.pressure == FluidPressure::Grid ? cap : 0);
     grid_.reserve(cap);
     if (highWater_ > cap) highWater_ = cap;
     freeList_.erase(
@@ -185,6 +204,14 @@ bool FluidSolver::kill(int index) {
     else
         release(index);
     return true;
+}
+
+float FluidSolver::wallDensity(float gap) const {
+    float u = std::max(0.0f, gap) * (WallSamples / h_);
+    if (!(u < WallSamples)) return 0.0f;
+    int i = static_cast<int>(u);
+    float f = u - float(i);
+    return wallTable_[i] + f * (wallTable_[i + 1] - wallTable_[i]);
 }
 
 void FluidSolver::release(int index) {
@@ -324,7 +351,11 @@ void FluidSolver::substep(float dt, float t0, float t1, bool last) {
         return;
     }
     prepareChunkColliders();
+    const bool grid = settings_.pressure == FluidPressure::Grid;
+    pressureIterations_ = 0;
+    useWall_ = false;
     if (twoD_) {
+        if (grid) pressurePass<2>(dt);
         // Warm start: the first pass moves the particles by the carried multipliers.
         if (warm_ > 0) correctionPass<2>(false, dt);
         for (int it = 0; it < settings_.iterations; ++it) {
@@ -333,6 +364,7 @@ void FluidSolver::substep(float dt, float t0, float t1, bool last) {
         }
         velocityPass<2>(dt, last);
     } else {
+        if (grid) pressurePass<3>(dt);
         if (warm_ > 0) correctionPass<3>(false, dt);
         for (int it = 0; it < settings_.iterations; ++it) {
             densityPass<3>(false);
@@ -389,6 +421,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         }
     });
     int64_t lo[3] = {0, 0, 0}, width[3] = {1, 1, 1};
+    bool clamped = false;
     for (int d = 0; d < dims; ++d) {
         int64_t mn = INT_MAX, mx = INT_MIN;
         for (int b = 0; b < blocks; ++b) {
@@ -400,10 +433,16 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         if (mx - mn + 1 > limit) {
             int64_t mid = (mn + mx) / 2;
             mn = mid - limit / 2;
+            clamped = true;
         }
         lo[d] = mn;
         width[d] = std::min<int64_t>(mx - mn + 1, limit) + 2 * reach[d];
     }
+    for (int d = 0; d < 3; ++d) {
+        cellLo_[d] = lo[d];
+        cellDims_[d] = static_cast<int>(width[d]);
+    }
+    cellsClamped_ = clamped;
     const int64_t wx = width[0], wy = width[1], wz = width[2];
     uint64_t total = static_cast<uint64_t>(wx * wy * wz);
     int bits = 1;
@@ -455,6 +494,7 @@ FluidDensityStats FluidSolver::measureDensity() {
     FluidDensityStats stats;
     if (n_ == 0) return stats;
     buildGrid(1.0f, false);
+    useWall_ = false;
     if (twoD_)
         densityPass<2>(true);
     else
@@ -477,10 +517,11 @@ size_t FluidSolver::memoryBytes() const {
     size_t b = positions_.capacity() * 16 * 3 + colors_.capacity() * 16 + active_.capacity() +
                inOrder_.capacity() + freeList_.capacity() * 4 + pendingFree_.capacity() * 4 +
                blockBounds_.capacity() * 4 + order_.capacity() * 4 + keys_.capacity() * 4 +
-               lambda_.capacity() * 4 + dLambda_.capacity() * 4;
+               lambda_.capacity() * 4 + dLambda_.capacity() * 4 + wall_.capacity() * 4;
     for (int d = 0; d < 3; ++d)
         b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;
-    b += grid_.memoryBytes();
+    b += grid_.memoryBytes() + pressure_.memoryBytes() + boundary_.capacity() * 4 +
+         fluidCells_.capacity() * 4 + faces_.capacity() * 4;
     b += chunkColliderStart_.capacity() * 4 + chunkColliders_.capacity() * 4;
     for (const auto& c : chunkContacts_)
         b += c.capacity() * sizeof(FluidContact);

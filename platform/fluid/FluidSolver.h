@@ -5,6 +5,7 @@
 #include "platform/fluid/FluidBuffer.h"
 #include "platform/fluid/FluidContact.h"
 #include "platform/fluid/FluidGrid.h"
+#include "platform/fluid/FluidPressureGrid.h"
 #include "platform/fluid/FluidSettings.h"
 #include "platform/fluid/FluidShape.h"
 
@@ -105,6 +106,8 @@ public:
     FluidDensityStats measureDensity();
     // Bytes held by the solver for particles, grid and scratch.
     size_t memoryBytes() const;
+    // Iterations the grid pressure solve took in the last substep (0 when it did not run).
+    int pressureIterations() const { return pressureIterations_; }
 
 private:
     struct Collider;
@@ -117,12 +120,21 @@ private:
     void prepareColliders(float t0, float t1, float dt);
     void prepareChunkColliders();
     template <int D> void densityPass(bool measure);
+    // Grid pressure: moves the particles so that the predicted flow no longer compresses the
+    // fluid and what compression it started with is undone, over the whole fluid at once.
+    template <int D> void pressurePass(float dt);
+    // Sorts the grid's fluid cells and the empty cells beside them into fluid, air and solid.
+    void classifyCells(int dims);
+    bool insideCollider(uint32_t key) const;
     template <int D> void correctionPass(bool last, float dt);
     template <int D> void velocityPass(float dt, bool last);
     // Keeps one particle out of the chunk's colliders; a is its substep start position.
     void collide(int chunk, Vector3 a, Vector3& b, float dt);
     void gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt, bool last);
     void release(int index);
+    float wallDensity(float gap) const;
+    // What the chunk's colliders add to the density ratio of a particle at x.
+    float wallShare(int chunk, Vector3 x) const;
 
     FluidSettings settings_;
     bool twoD_ = true;
@@ -150,9 +162,33 @@ private:
     FluidBuffer<uint32_t> keys_;
     FluidBuffer<float> x_[3], xNext_[3], v_[3];
     FluidBuffer<float> lambda_, dLambda_;
+    // Density the colliders stand in for, as if the fluid went on through them (grid solve
+    // only): without it a particle at a wall counts too few neighbours and the wall layers
+    // pack closer than the rest before the solve sees any compression.
+    FluidBuffer<float> wall_;
+    bool useWall_ = false;
+    static constexpr int WallSamples = 32;
+    // By gap to the surface, 0 .. kernel radius.
+    float wallTable_[WallSamples + 2] = {};
     // Per scan block: cell bounds of its particles.
     std::vector<int> blockBounds_;
     FluidGrid grid_;
+    // The neighbour grid's cells: the key origin in cells (less the border) and size with the
+    // border; clamped when the fluid spread too far for 32-bit keys.
+    int64_t cellLo_[3] = {};
+    int cellDims_[3] = {1, 1, 1};
+    bool cellsClamped_ = false;
+
+    FluidPressureGrid pressure_;
+    // Pressure cells: their width and the cell number of the grid's corner along each axis.
+    float pressureCell_ = 0;
+    int64_t pressureOrigin_[3] = {};
+    std::vector<uint32_t> fluidCells_;
+    // Per cell, for its lower face along each axis: flow sums, then displacements.
+    FluidBuffer<float> faces_;
+    // Empty cells next to fluid, to sort into air and solid.
+    std::vector<uint32_t> boundary_;
+    int pressureIterations_ = 0;
 
     std::vector<Collider> colliders_;
     std::vector<int32_t> freeColliders_;

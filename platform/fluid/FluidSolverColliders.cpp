@@ -138,7 +138,8 @@ void FluidSolver::prepareChunkColliders() {
     if (count == 0) return;
     const int dims = twoD_ ? 2 : 3;
     // Particles move at most half a spacing per correction pass.
-    const float margin = (settings_.iterations + 1) * 0.5f * settings_.spacing;
+    const int moves = settings_.iterations + 1 + (settings_.pressure == FluidPressure::Grid);
+    const float margin = moves * 0.5f * settings_.spacing;
     pool_->run(chunks, [&](int chunk) {
         Vector3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
         int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));

@@ -41,6 +41,7 @@ template <int D> void FluidSolver::densityPass(bool measure) {
     const float* __restrict pz = D == 3 ? x_[2].data() : px;
     float* __restrict lam = lambda_.data();
     float* __restrict dlam = dLambda_.data();
+    const float* wall = useWall_ ? wall_.data() : nullptr;
     const float densityScale = poly_ * invRest_;
     const float gradScale = invRest_ * spiky_;
     const float gradScale2 = gradScale * gradScale;
@@ -87,7 +88,7 @@ template <int D> void FluidSolver::densityPass(bool measure) {
                     }
                 }
                 for (int p = 0; p < P; ++p) {
-                    const float ratio = densityScale * sum(sw[p]);
+                    const float ratio = densityScale * sum(sw[p]) + (wall ? wall[k + p] : 0.0f);
                     if (measure) {
                         dlam[k + p] = ratio;
                         continue;
@@ -214,6 +215,9 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
     const int runs = grid_.runsPerCell();
     const bool warm = warm_ > 0;
+    const float densityScale = poly_ * invRest_;
+    const float self = h2_ * h2_ * h2_;
+    const float* wall = useWall_ ? wall_.data() : nullptr;
     const F vh2 = splat(h2_), tiny = splat(1e-20f), vInvH = splat(1.0f / h_);
     if (last) chunkContacts_.resize(grid_.chunkCount());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
@@ -221,7 +225,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
         grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
                 F hx[P], hy[P], hz[P], hu[P], hv[P], hw[P];
-                F ax[P], ay[P], az[P], gx[P], gy[P], gz[P];
+                F ax[P], ay[P], az[P], gx[P], gy[P], gz[P], sw[P];
                 for (int p = 0; p < P; ++p) {
                     hx[p] = splat(px[k + p]);
                     hy[p] = splat(py[k + p]);
@@ -229,7 +233,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
                     hu[p] = splat(pu[k + p]);
                     hv[p] = splat(pv[k + p]);
                     hw[p] = splat(D == 3 ? pw[k + p] : 0.0f);
-                    ax[p] = ay[p] = az[p] = gx[p] = gy[p] = gz[p] = F{};
+                    ax[p] = ay[p] = az[p] = gx[p] = gy[p] = gz[p] = sw[p] = F{};
                 }
                 for (int r = 0; r < runs; ++r) {
                     const int e = run[2 * r + 1];
@@ -247,6 +251,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
                             I in = valid & (r2 < vh2) & (r2 > tiny);
                             F t = vh2 - r2;
                             F w = keep(in, t * t * t);
+                            sw[p] += w;
                             ax[p] += w * (ou - hu[p]);
                             ay[p] += w * (ov - hv[p]);
                             if constexpr (D == 3) az[p] += w * (ow - hw[p]);
@@ -278,7 +283,10 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
                     const Vector4& u = velocities_[i];
                     Vector3 x{px[kp], py[kp], D == 3 ? pz[kp] : 0.0f};
                     gatherContacts(chunk, kp, x, v, Vector3(u.x, u.y, u.z), dt, last);
-                    positions_[i] = Vector4(x, 0);
+                    // The density ratio it ends with: the next grid solve's starting point.
+                    const float ratio =
+                        densityScale * (sum(sw[p]) + self) + (wall ? wall[kp] : 0.0f);
+                    positions_[i] = Vector4(x, ratio);
                     velocities_[i] = Vector4(v, warm ? lambda_[kp] : 0.0f);
                 }
             });

@@ -10,6 +10,7 @@
 namespace vx {
 
 VX_ENUM(FluidDimension, {{"Two", FluidDimension::Two}, {"Three", FluidDimension::Three}})
+VX_ENUM(FluidPressure, {{"Jacobi", FluidPressure::Jacobi}, {"Grid", FluidPressure::Grid}})
 
 namespace {
 template <class V> auto setting(V FluidSettings::*member) {
@@ -27,6 +28,7 @@ VX_COMPONENT(FluidSystem) {
     add("spacing", &FluidSettings::spacing);
     add("radius", &FluidSettings::radius);
     add("restDensity", &FluidSettings::restDensity);
+    add("pressure", &FluidSettings::pressure);
     add("iterations", &FluidSettings::iterations);
     add("substeps", &FluidSettings::substeps);
     add("viscosity", &FluidSettings::viscosity);

@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"ZeroSubsteps", [](FluidSettings& s) { s.substeps = 0; }},
         BadSettings{"ZeroCapacity", [](FluidSettings& s) { s.capacity = 0; }},
         BadSettings{"WarmStartThatBoils", [](FluidSettings& s) { s.warmStart = 0.9f; }},
-        BadSettings{"NegativeWarmStart", [](FluidSettings& s) { s.warmStart = -0.1f; }}),
+        BadSettings{"NegativeWarmStart", [](FluidSettings& s) { s.warmStart = -0.1f; }},
+        BadSettings{"UnknownPressureSolve",
+                    [](FluidSettings& s) { s.pressure = static_cast<FluidPressure>(7); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FluidParticles, BadTimeStepIsRefusedWithOneLogLine) {

@@ -14,8 +14,10 @@ struct DamBreak {
     int columns = 0, rows = 0, layers = 1;
     std::vector<int> walls;
 
-    // Inner box [0, width] x [0, height] (x [0, depth]); the block fills blockFraction of it.
-    static DamBreak make(FluidSolver& solver, int columns, int rows, int layers = 1) {
+    // Inner box [0, width] x [0, height] (x [0, depth]) with the block in its corner; the box
+    // is spread times as wide as the block (1: a column at rest from the start).
+    static DamBreak make(FluidSolver& solver, int columns, int rows, int layers = 1,
+                         float spread = 2.0f) {
         DamBreak s;
         const FluidSettings& fs = solver.settings();
         bool twoD = fs.dimension == FluidDimension::Two;
@@ -23,7 +25,7 @@ struct DamBreak {
         s.columns = columns;
         s.rows = rows;
         s.layers = twoD ? 1 : layers;
-        s.width = 2.0f * (columns - 1) * d + 2 * r;
+        s.width = spread * (columns - 1) * d + 2 * r;
         s.height = 1.5f * (rows - 1) * d + 2 * r;
         s.depth = twoD ? 0.0f : (s.layers - 1) * d + 2 * r;
         float t = 1.0f;
@@ -50,6 +52,10 @@ struct DamBreak {
                 for (int i = 0; i < columns; ++i)
                     solver.emit({r + i * d, r + j * d, twoD ? 0.0f : r + k * d});
         return s;
+    }
+
+    static DamBreak column(FluidSolver& solver, int columns, int rows, int layers = 1) {
+        return make(solver, columns, rows, layers, 1.0f);
     }
 
     int particles() const { return columns * rows * layers; }

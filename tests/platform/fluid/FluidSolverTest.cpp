@@ -17,6 +17,7 @@ struct SettleCase {
     const char* name;
     FluidDimension dimension;
     int columns, rows, layers;
+    FluidPressure pressure = FluidPressure::Jacobi;
     // Enough substeps and iterations for the rest-density bound.
     int substeps = 4, iterations = 6;
     float warmStart = 0;
@@ -24,6 +25,7 @@ struct SettleCase {
 
 FluidSettings accurate(const SettleCase& c) {
     FluidSettings s;
+    s.pressure = c.pressure;
     s.dimension = c.dimension;
     s.capacity = c.columns * c.rows * c.layers;
     s.substeps = c.substeps;
@@ -59,18 +61,31 @@ TEST_P(DamBreakSettles, StaysInTheBoxAndReachesRestDensity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fluid, DamBreakSettles,
-    ::testing::Values(SettleCase{"2D", FluidDimension::Two, 20, 20, 1},
-                      SettleCase{"3D", FluidDimension::Three, 8, 8, 8},
-                      // Carried multipliers: a third fewer iterations.
-                      SettleCase{"2DWarmStart", FluidDimension::Two, 20, 20, 1, 3, 4, 0.5f},
-                      SettleCase{"3DWarmStart", FluidDimension::Three, 8, 8, 8, 3, 4, 0.5f}),
+    ::testing::Values(
+        SettleCase{"2D", FluidDimension::Two, 20, 20, 1},
+        SettleCase{"3D", FluidDimension::Three, 8, 8, 8},
+        // Carried multipliers: a third fewer iterations.
+        SettleCase{"2DWarmStart", FluidDimension::Two, 20, 20, 1, FluidPressure::Jacobi, 3, 4,
+                   0.5f},
+        SettleCase{"3DWarmStart", FluidDimension::Three, 8, 8, 8, FluidPressure::Jacobi, 3, 4,
+                   0.5f},
+        // The grid solve holds the bound with a quarter of the neighbour sweeps or fewer, and
+        // for a block four times as deep. (With one substep the flow that still sloshes after
+        // ten seconds leaves about 1 %.)
+        SettleCase{"2DGrid", FluidDimension::Two, 20, 20, 1, FluidPressure::Grid, 2, 2},
+        SettleCase{"2DGridDeep", FluidDimension::Two, 20, 80, 1, FluidPressure::Grid, 2, 2},
+        SettleCase{"3DGrid", FluidDimension::Three, 8, 8, 8, FluidPressure::Grid, 2, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RestCase {
     const char* name;
+    FluidPressure pressure;
     int substeps, iterations;
     // Largest root-mean-square particle speed allowed once settled, in m/s.
     float rmsSpeed;
+    // A column at rest from the start instead of a dam break: a nearly incompressible fluid
+    // still sloshes in its tank after 20 s, and that speed is not the solver's doing.
+    bool column = false;
 };
 
 class SettledColumn : public ::testing::TestWithParam<RestCase> {};
@@ -80,10 +95,14 @@ TEST_P(SettledColumn, ComesToRest) {
     const RestCase& c = GetParam();
     FluidSettings s;
     s.capacity = 400;
+    s.pressure = c.pressure;
     s.substeps = c.substeps;
     s.iterations = c.iterations;
     FluidSolver solver(s);
-    DamBreak::make(solver, 20, 20);
+    if (c.column)
+        DamBreak::column(solver, 20, 20);
+    else
+        DamBreak::make(solver, 20, 20);
     float worst = 0;
     for (int frame = 0; frame < 1200; ++frame) {
         ASSERT_TRUE(solver.step(1.0f / 60.0f));
@@ -96,13 +115,19 @@ TEST_P(SettledColumn, ComesToRest) {
     EXPECT_LT(worst, c.rmsSpeed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fluid, SettledColumn,
-                         ::testing::Values(RestCase{"OneSubstepThreeIterations", 1, 3, 0.05f},
-                                           RestCase{"FourSubstepsSixIterations", 4, 6, 0.01f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fluid, SettledColumn,
+    ::testing::Values(RestCase{"OneSubstepThreeIterations", FluidPressure::Jacobi, 1, 3, 0.05f},
+                      RestCase{"FourSubstepsSixIterations", FluidPressure::Jacobi, 4, 6, 0.01f},
+                      // The grid solve leaves a jitter of a few cm/s in a resting column.
+                      RestCase{"GridColumn", FluidPressure::Grid, 1, 3, 0.08f, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FluidSolver, MovingBoxPushesFluidWithoutPassThrough) {
+class MovingBox : public ::testing::TestWithParam<FluidPressure> {};
+
+TEST_P(MovingBox, PushesFluidWithoutPassThrough) {
     FluidSettings s;
+    s.pressure = GetParam();
     s.capacity = 2000;
     s.substeps = 2;
     FluidSolver solver(s);
@@ -147,6 +172,13 @@ TEST(FluidSolver, MovingBoxPushesFluidWithoutPassThrough) {
     endMean /= solver.activeCount();
     EXPECT_GT(endMean, startMean + 1.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fluid, MovingBox,
+                         ::testing::Values(FluidPressure::Jacobi, FluidPressure::Grid),
+                         [](const auto& info) {
+                             return std::string(info.param == FluidPressure::Grid ? "Grid"
+                                                                                  : "Jacobi");
+                         });
 
 TEST(FluidSolver, RestingParticleIsInContactAndOneJustOutsideRangeIsNot) {
     FluidSettings s;
@@ -201,14 +233,21 @@ TEST(FluidSolver, PenetratingContactHasNegativeDistance) {
     EXPECT_GT(solver.positions()[p].y, s.radius - 1e-3f);
 }
 
-class SameResultsForAnyThreadCount : public ::testing::TestWithParam<float> {};
+struct ThreadCase {
+    const char* name;
+    FluidPressure pressure;
+    float warmStart;
+};
+
+class SameResultsForAnyThreadCount : public ::testing::TestWithParam<ThreadCase> {};
 
 TEST_P(SameResultsForAnyThreadCount, AfterSixHundredSteps) {
     auto run = [](int threads) {
         FluidSettings s;
         s.capacity = 1600;
         s.threadCount = threads;
-        s.warmStart = GetParam();
+        s.pressure = GetParam().pressure;
+        s.warmStart = GetParam().warmStart;
         FluidSolver solver(s);
         DamBreak::make(solver, 40, 40);
         for (int frame = 0; frame < 600; ++frame)
@@ -225,9 +264,10 @@ TEST_P(SameResultsForAnyThreadCount, AfterSixHundredSteps) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fluid, SameResultsForAnyThreadCount, ::testing::Values(0.0f, 0.5f),
-                         [](const auto& info) {
-                             return std::string(info.param > 0 ? "WarmStart" : "ColdStart");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fluid, SameResultsForAnyThreadCount,
+                         ::testing::Values(ThreadCase{"ColdStart", FluidPressure::Jacobi, 0.0f},
+                                           ThreadCase{"WarmStart", FluidPressure::Jacobi, 0.5f},
+                                           ThreadCase{"Grid", FluidPressure::Grid, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

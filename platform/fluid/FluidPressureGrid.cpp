@@ -1,0 +1,276 @@
+#include "platform/fluid/FluidPressureGrid.h"
+
+#include "platform/fluid/FluidThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx {
+
+namespace {
+
+// Rows per task: fixed, so how work is split never depends on the thread count.
+constexpr int RowBlock = 8;
+// Symmetric red-black Gauss-Seidel sweeps before and after the coarse correction.
+constexpr int Smoothing = 2;
+constexpr int CoarsestSweeps = 12;
+// Coarsening stops once no side of the grid is longer than this.
+constexpr int CoarsestSide = 6;
+
+int interiorRows(int ny, int nz) {
+    return (ny - 2) * (nz == 1 ? 1 : nz - 2);
+}
+
+// Calls fn(first cell of the row's interior, j, k) for the interior rows of a task's block.
+template <class Fn> void forRowBlock(int nx, int ny, int nz, int block, Fn&& fn) {
+    const int rows = interiorRows(ny, nz);
+    const int end = std::min(rows, (block + 1) * RowBlock);
+    for (int row = block * RowBlock; row < end; ++row) {
+        const int j = 1 + row % (ny - 2);
+        const int k = nz == 1 ? 0 : 1 + row / (ny - 2);
+        fn((k * ny + j) * nx + 1, j, k);
+    }
+}
+
+int rowBlocks(int ny, int nz) {
+    return (interiorRows(ny, nz) + RowBlock - 1) / RowBlock;
+}
+
+// Sum over all cells, in blocks of rows added in a fixed order.
+template <class Fn>
+double reduce(int n, FluidThreadPool& pool, std::vector<double>& partial, Fn&& fn) {
+    constexpr int Block = 4096;
+    const int blocks = (n + Block - 1) / Block;
+    partial.assign(blocks, 0.0);
+    pool.run(blocks, [&](int b) {
+        double s = 0;
+        const int end = std::min(n, (b + 1) * Block);
+        for (int c = b * Block; c < end; ++c)
+            s += fn(c);
+        partial[b] = s;
+    });
+    double s = 0;
+    for (double v : partial)
+        s += v;
+    return s;
+}
+
+} // namespace
+
+void FluidPressureGrid::reset(int nx, int ny, int nz) {
+    Level& l = levels_[0];
+    l.nx = nx;
+    l.ny = ny;
+    l.nz = nz;
+    const size_t n = static_cast<size_t>(nx) * ny * nz;
+    l.type.assign(n, Air);
+    for (auto& r : rhs_)
+        r.assign(n, 0.0f);
+}
+
+size_t FluidPressureGrid::memoryBytes() const {
+    size_t b = (res_.capacity() + s_.capacity() + q_.capacity()) * sizeof(float);
+    for (int i = 0; i < Slots; ++i)
+        b += (rhs_[i].capacity() + p_[i].capacity()) * sizeof(float);
+    for (const Level& l : levels_)
+        b += l.type.capacity() +
+             (l.diag.capacity() + l.x.capacity() + l.b.capacity() + l.r.capacity()) * sizeof(float);
+    return b;
+}
+
+void FluidPressureGrid::prepareLevels() {
+    used_ = 1;
+    for (;;) {
+        Level& f = levels_[used_ - 1];
+        const size_t n = static_cast<size_t>(f.nx) * f.ny * f.nz;
+        f.diag.assign(n, 0.0f);
+        f.x.assign(n, 0.0f);
+        f.b.assign(n, 0.0f);
+        f.r.assign(n, 0.0f);
+        const int sy = f.nx, sz = f.nx * f.ny;
+        for (size_t c = 0; c < n; ++c) {
+            if (f.type[c] != Fluid) continue;
+            int open = (f.type[c - 1] != Solid) + (f.type[c + 1] != Solid) +
+                       (f.type[c - sy] != Solid) + (f.type[c + sy] != Solid);
+            if (f.nz > 1) open += (f.type[c - sz] != Solid) + (f.type[c + sz] != Solid);
+            f.diag[c] = static_cast<float>(open);
+        }
+        if (std::max({f.nx, f.ny, f.nz}) <= CoarsestSide) break;
+        if (used_ == levels_.size()) levels_.emplace_back();
+        Level& fine = levels_[used_ - 1];
+        Level& c = levels_[used_];
+        ++used_;
+        c.nx = (fine.nx - 1) / 2 + 2;
+        c.ny = (fine.ny - 1) / 2 + 2;
+        c.nz = fine.nz == 1 ? 1 : (fine.nz - 1) / 2 + 2;
+        c.type.assign(static_cast<size_t>(c.nx) * c.ny * c.nz, Air);
+        // A coarse cell is fluid if any of its cells is, solid only if all of them are.
+        for (int k = 0; k < c.nz; ++k)
+            for (int j = 0; j < c.ny; ++j)
+                for (int i = 0; i < c.nx; ++i) {
+                    bool fluid = false, open = false, any = false;
+                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
+                        for (int dj = -1; dj <= 0; ++dj)
+                            for (int di = -1; di <= 0; ++di) {
+                                const int fi = 2 * i + di, fj = 2 * j + dj;
+                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
+                                if (fi < 0 || fj < 0 || fk < 0 || fi >= fine.nx || fj >= fine.ny ||
+                                    fk >= fine.nz)
+                                    continue;
+                                const uint8_t t = fine.type[(fk * fine.ny + fj) * fine.nx + fi];
+                                any = true;
+                                fluid |= t == Fluid;
+                                open |= t == Air;
+                            }
+                    c.type[(k * c.ny + j) * c.nx + i] =
+                        fluid ? Fluid : (open || !any ? Air : Solid);
+                }
+    }
+}
+
+void FluidPressureGrid::applyA(const Level& l, const float* in, float* out,
+                               FluidThreadPool& pool) const {
+    const int sy = l.nx, sz = l.nx * l.ny;
+    const bool three = l.nz > 1;
+    const float* diag = l.diag.data();
+    pool.run(rowBlocks(l.ny, l.nz), [&](int block) {
+        forRowBlock(l.nx, l.ny, l.nz, block, [&](int c0, int, int) {
+            for (int c = c0; c < c0 + l.nx - 2; ++c) {
+                float nb = in[c - 1] + in[c + 1] + in[c - sy] + in[c + sy];
+                if (three) nb += in[c - sz] + in[c + sz];
+                out[c] = diag[c] > 0 ? diag[c] * in[c] - nb : 0.0f;
+            }
+        });
+    });
+}
+
+void FluidPressureGrid::smooth(Level& l, int colour, FluidThreadPool& pool) const {
+    const int sy = l.nx, sz = l.nx * l.ny;
+    const bool three = l.nz > 1;
+    const float* diag = l.diag.data();
+    const float* b = l.b.data();
+    float* x = l.x.data();
+    pool.run(rowBlocks(l.ny, l.nz), [&](int block) {
+        forRowBlock(l.nx, l.ny, l.nz, block, [&](int c0, int j, int k) {
+            // Cells of one colour: (i + j + k) % 2 == colour, starting from i = 1.
+            const int first = ((1 + j + k) & 1) == colour ? 0 : 1;
+            for (int c = c0 + first; c < c0 + l.nx - 2; c += 2) {
+                if (!(diag[c] > 0)) continue;
+                float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
+                if (three) nb += x[c - sz] + x[c + sz];
+                x[c] = (b[c] + nb) / diag[c];
+            }
+        });
+    });
+}
+
+void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
+    Level& l = levels_[level];
+    std::fill(l.x.begin(), l.x.end(), 0.0f);
+    if (level + 1 == used_) {
+        // Forward then backward sweeps: the coarsest solve stays a symmetric operator.
+        for (int s = 0; s < CoarsestSweeps; ++s) {
+            smooth(l, 0, pool);
+            smooth(l, 1, pool);
+        }
+        for (int s = 0; s < CoarsestSweeps; ++s) {
+            smooth(l, 1, pool);
+            smooth(l, 0, pool);
+        }
+        return;
+    }
+    for (int s = 0; s < Smoothing; ++s) {
+        smooth(l, 0, pool);
+        smooth(l, 1, pool);
+    }
+    applyA(l, l.x.data(), l.r.data(), pool);
+    const size_t n = l.r.size();
+    for (size_t c = 0; c < n; ++c)
+        l.r[c] = l.diag[c] > 0 ? l.b[c] - l.r[c] : 0.0f;
+
+    Level& c = levels_[level + 1];
+    // The coarse Laplacian spans cells twice as wide: residuals summed over the 2^d children
+    // and scaled by 4 / 2^d. Prolongation copies the coarse value back, the transpose up to
+    // that scale, so the cycle is symmetric and CG may use it.
+    const float scale = c.nz == 1 ? 1.0f : 0.5f;
+    pool.run(rowBlocks(c.ny, c.nz), [&](int block) {
+        forRowBlock(c.nx, c.ny, c.nz, block, [&](int c0, int j, int k) {
+            for (int i = 1; i < c.nx - 1; ++i) {
+                float sum = 0;
+                if (c.type[c0 + i - 1] == Fluid)
+                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
+                        for (int dj = -1; dj <= 0; ++dj)
+                            for (int di = -1; di <= 0; ++di) {
+                                const int fi = 2 * i + di, fj = 2 * j + dj;
+                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
+                                if (fi >= l.nx || fj >= l.ny || fk >= l.nz) continue;
+                                sum += l.r[(fk * l.ny + fj) * l.nx + fi];
+                            }
+                c.b[c0 + i - 1] = scale * sum;
+            }
+        });
+    });
+    vcycle(level + 1, pool);
+    pool.run(rowBlocks(l.ny, l.nz), [&](int block) {
+        forRowBlock(l.nx, l.ny, l.nz, block, [&](int c0, int j, int k) {
+            const int cj = (j + 1) / 2, ck = l.nz == 1 ? 0 : (k + 1) / 2;
+            const float* row = &c.x[(static_cast<size_t>(ck) * c.ny + cj) * c.nx];
+            for (int i = 1; i < l.nx - 1; ++i) {
+                const int f = c0 + i - 1;
+                if (l.diag[f] > 0) l.x[f] += row[(i + 1) / 2];
+            }
+        });
+    });
+    for (int s = 0; s < Smoothing; ++s) {
+        smooth(l, 1, pool);
+        smooth(l, 0, pool);
+    }
+}
+
+int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool) {
+    Level& l0 = levels_[0];
+    const size_t n = l0.type.size();
+    const int count = static_cast<int>(n);
+    FluidBuffer<float>& p = p_[slot];
+    const FluidBuffer<float>& rhs = rhs_[slot];
+    p.assign(n, 0.0f);
+    res_.resize(n);
+    s_.resize(n);
+    q_.assign(n, 0.0f);
+    float worst = 0;
+    for (size_t c = 0; c < n; ++c) {
+        res_[c] = l0.diag[c] > 0 ? rhs[c] : 0.0f;
+        worst = std::max(worst, std::fabs(res_[c]));
+    }
+    if (!(worst > tolerance)) return 0;
+    std::vector<double> partial;
+    auto precondition = [&] {
+        std::copy(res_.begin(), res_.end(), l0.b.begin());
+        vcycle(0, pool);
+        return reduce(count, pool, partial, [&](int c) { return double(res_[c]) * l0.x[c]; });
+    };
+    double rho = precondition();
+    std::copy(l0.x.begin(), l0.x.end(), s_.begin());
+    for (int it = 1; it <= maxIterations; ++it) {
+        applyA(l0, s_.data(), q_.data(), pool);
+        const double sq =
+            reduce(count, pool, partial, [&](int c) { return double(s_[c]) * q_[c]; });
+        if (!(sq > 0) || !std::isfinite(rho)) return it;
+        const float a = static_cast<float>(rho / sq);
+        worst = 0;
+        for (size_t c = 0; c < n; ++c) {
+            p[c] += a * s_[c];
+            res_[c] -= a * q_[c];
+            worst = std::max(worst, std::fabs(res_[c]));
+        }
+        if (!(worst > tolerance)) return it;
+        const double next = precondition();
+        const float beta = static_cast<float>(next / rho);
+        rho = next;
+        for (size_t c = 0; c < n; ++c)
+            s_[c] = l0.x[c] + beta * s_[c];
+    }
+    return maxIterations;
+}
+
+} // namespace vx

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/fluid/FluidBuffer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vx {
+
+class FluidThreadPool;
+
+// Cell-centred pressure on a dense box of cells: solves A p = b, with A the five (seven) point
+// Laplacian scaled by minus the squared cell size, p = 0 in air cells and no flow through solid
+// cells, by conjugate gradients preconditioned with one multigrid V-cycle. The V-cycle's cost
+// is linear in the cells and its convergence does not degrade with the depth of the fluid, so
+// a deep column costs no more iterations than a shallow one.
+class FluidPressureGrid {
+public:
+    enum Cell : uint8_t { Air = 0, Fluid = 1, Solid = 2 };
+
+    // Clears to air with a zero right-hand side. The outermost layer of cells must not be
+    // fluid; nz = 1 makes the grid two-dimensional.
+    void reset(int nx, int ny, int nz);
+    int nx() const { return levels_[0].nx; }
+    int ny() const { return levels_[0].ny; }
+    int nz() const { return levels_[0].nz; }
+    uint8_t* cells() { return levels_[0].type.data(); }
+    const uint8_t* cells() const { return levels_[0].type.data(); }
+    // Two independent right-hand sides share the cells and the multigrid levels.
+    static constexpr int Slots = 2;
+    float* rhs(int slot) { return rhs_[slot].data(); }
+    const float* pressure(int slot) const { return p_[slot].data(); }
+    // One cell-sized buffer free for the caller's use until prepare().
+    float* scratch() {
+        levels_[0].r.resize(levels_[0].type.size());
+        return levels_[0].r.data();
+    }
+    // Call once the cells are set, before solving.
+    void prepare() { prepareLevels(); }
+    // Iterates until every fluid cell's residual is below tolerance, or maxIterations; returns
+    // the iterations used. Results do not depend on the pool's thread count.
+    int solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool);
+    size_t memoryBytes() const;
+
+private:
+    struct Level {
+        int nx = 0, ny = 0, nz = 1;
+        std::vector<uint8_t> type;
+        // Non-solid neighbours of a fluid cell; 0 elsewhere.
+        FluidBuffer<float> diag;
+        FluidBuffer<float> x, b, r;
+    };
+
+    void prepareLevels();
+    void applyA(const Level& l, const float* in, float* out, FluidThreadPool& pool) const;
+    void smooth(Level& l, int colour, FluidThreadPool& pool) const;
+    void vcycle(size_t level, FluidThreadPool& pool);
+
+    std::vector<Level> levels_{1};
+    size_t used_ = 1;
+    FluidBuffer<float> rhs_[Slots], p_[Slots];
+    FluidBuffer<float> res_, s_, q_;
+};
+
+} // namespace vx

@@ -1,0 +1,339 @@
+#include "platform/fluid/FluidSolver.h"
+
+#include "platform/fluid/FluidSolverDetail.h"
+#include "platform/fluid/FluidThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The grid pressure step. Its cells are the neighbour grid's (one kernel radius wide, keyed
+// the same way), so a particle's cell number is its sort key. The compression each particle
+// measured becomes a volume the cell must give up; the solve finds the displacement field
+// -grad p that removes it everywhere at once, with no flow into solid cells and p = 0 in air.
+// Particles then move by that field, interpolated from the cell faces.
+
+namespace vx {
+
+using namespace fluid_detail;
+
+namespace {
+// An empty cell next to fluid that has not been sorted into air or solid yet.
+constexpr uint8_t Pending = 3;
+// Largest residual left in any cell, as a share of its volume: for the flow, and for the
+// compression already there (a position fix only, which the next substep refines).
+constexpr float Tolerance = 2e-4f;
+constexpr float DriftTolerance = 5e-4f;
+constexpr int MaxIterations = 40;
+constexpr int ClassifyBlock = 256;
+// A cell counts as having room for inflow once the particles around it fill less than this
+// share of it. Below one: a cell one particle short is noise, not a gap.
+constexpr float FillTolerance = 0.9f;
+} // namespace
+
+bool FluidSolver::insideCollider(uint32_t key) const {
+    const int nx = pressure_.nx(), ny = pressure_.ny();
+    const int64_t cell[3] = {key % nx, (key / nx) % ny, key / (int64_t(nx) * ny)};
+    const int dims = twoD_ ? 2 : 3;
+    Vector3 p;
+    for (int d = 0; d < 3; ++d)
+        p[d] = d < dims ? (float(cell[d] + pressureOrigin_[d]) + 0.5f) * pressureCell_ : 0.0f;
+    for (const Collider& c : colliders_) {
+        if (!c.used || p.x < c.worldLo.x || p.x > c.worldHi.x || p.y < c.worldLo.y ||
+            p.y > c.worldHi.y || p.z < c.worldLo.z || p.z > c.worldHi.z)
+            continue;
+        Vector3 normal;
+        if (c.shape.distance(applyTransposed(c.rb, p - c.tb), normal) < 0) return true;
+    }
+    return false;
+}
+
+void FluidSolver::classifyCells(int dims) {
+    uint8_t* type = pressure_.cells();
+    const int nx = pressure_.nx(), ny = pressure_.ny();
+    const int64_t strides[3] = {1, nx, int64_t(nx) * ny};
+    // A cell whose centre lies inside a collider at the end of the substep is solid, even
+    // when particles reach into it: the wall, not the cell's few particles, decides how the
+    // fluid beside it may move. Their compression is left to the local iterations.
+    const int cells = static_cast<int>(fluidCells_.size());
+    pool_->run((cells + ClassifyBlock - 1) / ClassifyBlock, [&](int b) {
+        const int end = std::min(cells, (b + 1) * ClassifyBlock);
+        for (int c = b * ClassifyBlock; c < end; ++c) {
+            const uint32_t key = fluidCells_[c];
+            if (insideCollider(key)) type[key] = FluidPressureGrid::Solid;
+        }
+    });
+    boundary_.clear();
+    for (int c = 0; c < cells; ++c) {
+        const int64_t key = fluidCells_[c];
+        if (type[key] != FluidPressureGrid::Fluid) continue;
+        for (int d = 0; d < dims; ++d)
+            for (int side = -1; side <= 1; side += 2) {
+                const int64_t nb = key + side * strides[d];
+                if (type[nb] != FluidPressureGrid::Air) continue;
+                type[nb] = Pending;
+                boundary_.push_back(static_cast<uint32_t>(nb));
+            }
+    }
+    const int count = static_cast<int>(boundary_.size());
+    pool_->run((count + ClassifyBlock - 1) / ClassifyBlock, [&](int b) {
+        const int end = std::min(count, (b + 1) * ClassifyBlock);
+        for (int n = b * ClassifyBlock; n < end; ++n) {
+            const uint32_t key = boundary_[n];
+            type[key] = insideCollider(key) ? FluidPressureGrid::Solid : FluidPressureGrid::Air;
+        }
+    });
+}
+
+float FluidSolver::wallShare(int chunk, Vector3 x) const {
+    const int count = chunkColliderStart_[chunk + 1];
+    const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
+    const Vector3 reach(h_, h_, h_);
+    float open = 1;
+    for (int i = 0; i < count; ++i) {
+        const Collider& c = colliders_[list[i]];
+        const Vector3 l = applyTransposed(c.rb, x - c.tb);
+        const Vector3 lo = c.localLo - reach, hi = c.localHi + reach;
+        if (l.x < lo.x || l.x > hi.x || l.y < lo.y || l.y > hi.y || l.z < lo.z || l.z > hi.z)
+            continue;
+        Vector3 normal;
+        // Walls meeting at a corner would count the fluid beyond both twice in a sum: each
+        // one instead hides its share of what the others leave.
+        open *= 1.0f - wallDensity(c.shape.distance(l, normal));
+    }
+    return 1.0f - open;
+}
+
+namespace {
+
+// Where a point falls among the faces normal to axis a: faces along a sit at whole cell
+// coordinates, along the other axes at cell centres. Clamped to the grid's interior.
+template <int D> struct FaceStencil {
+    int64_t base = 0;
+    float frac[3] = {};
+
+    FaceStencil(const float* u, int a, const int* dims, const int64_t* stride) {
+        for (int d = 0; d < D; ++d) {
+            const float ud = d == a ? u[d] : u[d] - 0.5f;
+            const int i0 =
+                std::clamp(static_cast<int>(std::floor(ud)), d == a ? 1 : 0, dims[d] - 2);
+            frac[d] = std::clamp(ud - float(i0), 0.0f, 1.0f);
+            base += i0 * stride[d];
+        }
+    }
+    // Calls fn(face, weight) for the 2^D faces around the point.
+    template <class Fn> void forFaces(const int64_t* stride, Fn&& fn) const {
+        for (int corner = 0; corner < (1 << D); ++corner) {
+            float w = 1;
+            int64_t idx = base;
+            for (int d = 0; d < D; ++d) {
+                const bool up = (corner >> d) & 1;
+                w *= up ? frac[d] : 1.0f - frac[d];
+                idx += up ? stride[d] : 0;
+            }
+            fn(idx, w);
+        }
+    }
+};
+
+} // namespace
+
+template <int D> void FluidSolver::pressurePass(float dt) {
+    int dims[3] = {1, 1, 1};
+    for (int d = 0; d < D; ++d) {
+        dims[d] = cellDims_[d];
+        pressureOrigin_[d] = cellLo_[d] - 1;
+    }
+    pressureCell_ = h_;
+    const int64_t cells = int64_t(dims[0]) * dims[1] * dims[2];
+    useWall_ = false;
+    // A few particles spread far apart would need a huge grid for little gain: then the
+    // iterations alone hold the density.
+    if (cellsClamped_ || cells > std::max<int64_t>(1 << 16, 16 * int64_t(n_))) return;
+    pressure_.reset(dims[0], dims[1], dims[2]);
+    uint8_t* type = pressure_.cells();
+    float* flow = pressure_.rhs(0);
+    float* drift = pressure_.rhs(1);
+    const int64_t stride[3] = {1, dims[0], int64_t(dims[0]) * dims[1]};
+    const float h = pressureCell_;
+    const float invCell = 1.0f / h;
+    // A particle's compression, as a share of the cell's volume.
+    const float share = std::pow(settings_.spacing * invCell, float(D));
+    fluidCells_.resize(grid_.cellCount());
+    pool_->run(grid_.chunkCount(), [&](int chunk) {
+        for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
+            const int begin = grid_.cellBegin(c), end = grid_.cellEnd(c);
+            float excess = 0, ratio = 0;
+            for (int k = begin; k < end; ++k) {
+                // A particle emitted since the last step has not been measured yet.
+                const float w = positions_[order_[k]].w;
+                const float r = w > 0 ? w : 1.0f;
+                excess += std::max(0.0f, r - 1.0f);
+                ratio += r;
+            }
+            const uint32_t key = keys_[begin];
+            type[key] = FluidPressureGrid::Fluid;
+            drift[key] = share * excess;
+            // Room an under-dense cell has for inflow, by its particles' density.
+            flow[key] = std::min(0.0f, ratio / float(end - begin) - 1.0f);
+            fluidCells_[c] = key;
+        }
+    });
+    classifyCells(D);
+
+    // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
+    // weight; after the solve the displacement, its drift share and whether it counts.
+    constexpr int Slots = 3;
+    faces_.assign(static_cast<size_t>(cells) * D * Slots, 0.0f);
+    float* faces = faces_.data();
+    auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
+    auto gridCoordinates = [&](int k, float* u) {
+        for (int d = 0; d < D; ++d)
+            u[d] = x_[d][k] * invCell - float(pressureOrigin_[d]);
+    };
+    // In sorted order on one thread: the sums must not depend on the thread count.
+    for (int k = 0; k < n_; ++k) {
+        float u[3];
+        gridCoordinates(k, u);
+        for (int a = 0; a < D; ++a) {
+            const float v = v_[a][k];
+            FaceStencil<D>(u, a, dims, stride).forFaces(stride, [&](int64_t f, float w) {
+                float* face = at(f, a);
+                face[0] += w * v;
+                face[1] += w;
+            });
+        }
+    }
+    auto solidFace = [&](int a, int64_t f) {
+        return type[f] == FluidPressureGrid::Solid ||
+               type[f - stride[a]] == FluidPressureGrid::Solid;
+    };
+    // How full the particles around a cell make it, from the face weights (a lattice at rest
+    // spacing fills it exactly).
+    float* fill = pressure_.scratch();
+    const int fluidCount = static_cast<int>(fluidCells_.size());
+    const int blocks = (fluidCount + ClassifyBlock - 1) / ClassifyBlock;
+    pool_->run(blocks, [&](int b) {
+        const int end = std::min(fluidCount, (b + 1) * ClassifyBlock);
+        for (int n = b * ClassifyBlock; n < end; ++n) {
+            const int64_t c = fluidCells_[n];
+            if (type[c] != FluidPressureGrid::Fluid) continue;
+            float weight = 0;
+            int count = 0;
+            for (int a = 0; a < D; ++a)
+                for (int64_t f : {c, c + stride[a]}) {
+                    if (solidFace(a, f)) continue;
+                    weight += at(f, a)[1];
+                    ++count;
+                }
+            fill[c] = count > 0 ? share * weight / count : 1.0f;
+        }
+    });
+    // Net inflow of each fluid cell over the substep, as a share of its volume, beyond the
+    // room it has; nothing crosses into a solid cell. A cell may fill up (a gap closes, the
+    // surface rises) and may empty (the fluid parts), but not compress.
+    auto faceFlow = [&](int a, int64_t f) {
+        if (solidFace(a, f)) return 0.0f;
+        const float* face = at(f, a);
+        return face[1] > 0 ? face[0] / face[1] : 0.0f;
+    };
+    const float flowScale = dt * invCell;
+    pool_->run(blocks, [&](int b) {
+        const int end = std::min(fluidCount, (b + 1) * ClassifyBlock);
+        for (int n = b * ClassifyBlock; n < end; ++n) {
+            const int64_t c = fluidCells_[n];
+            if (type[c] != FluidPressureGrid::Fluid) continue;
+            float out = 0;
+            // Room by how full the cell and its neighbours are (air counts as empty), where
+            // a dense layer on a wall still counts as room above it.
+            float around = fill[c];
+            int count = 1;
+            for (int a = 0; a < D; ++a) {
+                out += faceFlow(a, c + stride[a]) - faceFlow(a, c);
+                for (int64_t nb : {c - stride[a], c + stride[a]}) {
+                    if (type[nb] == FluidPressureGrid::Solid) continue;
+                    around += type[nb] == FluidPressureGrid::Fluid ? fill[nb] : 0.0f;
+                    ++count;
+                }
+            }
+            const float room = std::min(flow[c], std::min(0.0f, around / count - FillTolerance));
+            flow[c] = std::max(0.0f, room - flowScale * out);
+        }
+    });
+    pressure_.prepare();
+    pressureIterations_ = pressure_.solve(0, Tolerance, MaxIterations, *pool_);
+    pressure_.solve(1, DriftTolerance, MaxIterations, *pool_);
+
+    const float* pFlow = pressure_.pressure(0);
+    const float* pDrift = pressure_.pressure(1);
+    // Face displacements. A face inside a wall says nothing about the fluid beside it and
+    // does not count; one between fluid and wall holds the fluid back (no displacement).
+    const int64_t rows = cells / dims[0];
+    pool_->run(static_cast<int>((rows + 63) / 64), [&](int b) {
+        const int64_t end = std::min(rows, int64_t(b + 1) * 64) * dims[0];
+        for (int64_t f = int64_t(b) * 64 * dims[0]; f < end; ++f)
+            for (int a = 0; a < D; ++a) {
+                float* face = at(f, a);
+                const int64_t lo = f - stride[a];
+                if (lo < 0) {
+                    face[0] = face[1] = face[2] = 0;
+                    continue;
+                }
+                const uint8_t ta = type[lo], tb = type[f];
+                const bool solid = ta == FluidPressureGrid::Solid || tb == FluidPressureGrid::Solid;
+                const bool fluid = ta == FluidPressureGrid::Fluid || tb == FluidPressureGrid::Fluid;
+                const bool open = fluid && !solid;
+                face[0] = open ? h * (pFlow[lo] - pFlow[f]) : 0.0f;
+                face[1] = open ? h * (pDrift[lo] - pDrift[f]) : 0.0f;
+                face[2] = solid && !fluid ? 0.0f : 1.0f;
+            }
+    });
+    const float maxStep = 0.5f * settings_.spacing;
+    const float invDt = 1.0f / dt;
+    auto clampStep = [&](Vector3 v) {
+        const float len2 = v.sqrMagnitude();
+        return len2 > maxStep * maxStep ? v * (maxStep / std::sqrt(len2)) : v;
+    };
+    pool_->run(grid_.chunkCount(), [&](int chunk) {
+        const int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
+        const int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
+        for (int k = begin; k < end; ++k) {
+            float u[3];
+            gridCoordinates(k, u);
+            Vector3 move, shift;
+            for (int a = 0; a < D; ++a) {
+                float accMove = 0, accShift = 0, weight = 0;
+                FaceStencil<D>(u, a, dims, stride).forFaces(stride, [&](int64_t f, float w) {
+                    const float* face = at(f, a);
+                    accMove += w * face[0];
+                    accShift += w * face[1];
+                    weight += w * face[2];
+                });
+                const float norm = weight > 0 ? 1.0f / weight : 0.0f;
+                move[a] = norm * accMove;
+                shift[a] = norm * accShift;
+            }
+            move = clampStep(move);
+            shift = clampStep(shift);
+            Vector4& old = positions_[order_[k]];
+            // The correction of compression the particle started the substep with shifts its
+            // start as well: it mends the position without turning into speed. The rest of
+            // the move stops the flow that would compress the fluid, and becomes speed.
+            const Vector3 a{old.x + shift.x, old.y + shift.y, D == 3 ? old.z + shift.z : 0.0f};
+            old = Vector4(a, old.w);
+            Vector3 pos{x_[0][k] + move.x + shift.x, x_[1][k] + move.y + shift.y,
+                        D == 3 ? x_[2][k] + move.z + shift.z : 0.0f};
+            collide(chunk, a, pos, dt);
+            wall_[k] = wallShare(chunk, pos);
+            for (int d = 0; d < D; ++d) {
+                x_[d][k] = pos[d];
+                v_[d][k] = (pos[d] - a[d]) * invDt;
+            }
+        }
+    });
+    useWall_ = true;
+}
+
+template void FluidSolver::pressurePass<2>(float);
+template void FluidSolver::pressurePass<3>(float);
+
+} // namespace vx
