@@ -36,10 +36,31 @@ int rowBlocks(int ny, int nz) {
     return (interiorRows(ny, nz) + RowBlock - 1) / RowBlock;
 }
 
-// Sum over all cells, in blocks of rows added in a fixed order.
+constexpr int Block = 4096;
+
+// Calls fn(begin, end) over all cells in fixed blocks.
+template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
+    const int blocks = static_cast<int>((n + Block - 1) / Block);
+    pool.run(blocks, [&](int b) { fn(size_t(b) * Block, std::min(n, size_t(b + 1) * Block)); });
+}
+
+// Largest of fn(begin, end) over the blocks.
+template <class Fn>
+float maxOver(size_t n, FluidThreadPool& pool, std::vector<float>& partial, Fn&& fn) {
+    const int blocks = static_cast<int>((n + Block - 1) / Block);
+    partial.assign(blocks, 0.0f);
+    pool.run(blocks, [&](int b) {
+        partial[b] = fn(size_t(b) * Block, std::min(n, size_t(b + 1) * Block));
+    });
+    float worst = 0;
+    for (float v : partial)
+        worst = std::max(worst, v);
+    return worst;
+}
+
+// Sum over all cells, in blocks added in a fixed order.
 template <class Fn>
 double reduce(int n, FluidThreadPool& pool, std::vector<double>& partial, Fn&& fn) {
-    constexpr int Block = 4096;
     const int blocks = (n + Block - 1) / Block;
     partial.assign(blocks, 0.0);
     pool.run(blocks, [&](int b) {
@@ -184,9 +205,10 @@ void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
         smooth(l, 1, pool);
     }
     applyA(l, l.x.data(), l.r.data(), pool);
-    const size_t n = l.r.size();
-    for (size_t c = 0; c < n; ++c)
-        l.r[c] = l.diag[c] > 0 ? l.b[c] - l.r[c] : 0.0f;
+    forBlocks(l.r.size(), pool, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c)
+            l.r[c] = l.diag[c] > 0 ? l.b[c] - l.r[c] : 0.0f;
+    });
 
     Level& c = levels_[level + 1];
     // The coarse Laplacian spans cells twice as wide: residuals summed over the 2^d children
@@ -237,38 +259,51 @@ int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, Fluid
     res_.resize(n);
     s_.resize(n);
     q_.assign(n, 0.0f);
-    float worst = 0;
-    for (size_t c = 0; c < n; ++c) {
-        res_[c] = l0.diag[c] > 0 ? rhs[c] : 0.0f;
-        worst = std::max(worst, std::fabs(res_[c]));
-    }
+    std::vector<float> largest;
+    float worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
+        float w = 0;
+        for (size_t c = begin; c < end; ++c) {
+            res_[c] = l0.diag[c] > 0 ? rhs[c] : 0.0f;
+            w = std::max(w, std::fabs(res_[c]));
+        }
+        return w;
+    });
     if (!(worst > tolerance)) return 0;
     std::vector<double> partial;
     auto precondition = [&] {
-        std::copy(res_.begin(), res_.end(), l0.b.begin());
+        forBlocks(n, pool, [&](size_t begin, size_t end) {
+            std::copy(res_.begin() + begin, res_.begin() + end, l0.b.begin() + begin);
+        });
         vcycle(0, pool);
         return reduce(count, pool, partial, [&](int c) { return double(res_[c]) * l0.x[c]; });
     };
     double rho = precondition();
-    std::copy(l0.x.begin(), l0.x.end(), s_.begin());
+    forBlocks(n, pool, [&](size_t begin, size_t end) {
+        std::copy(l0.x.begin() + begin, l0.x.begin() + end, s_.begin() + begin);
+    });
     for (int it = 1; it <= maxIterations; ++it) {
         applyA(l0, s_.data(), q_.data(), pool);
         const double sq =
             reduce(count, pool, partial, [&](int c) { return double(s_[c]) * q_[c]; });
         if (!(sq > 0) || !std::isfinite(rho)) return it;
         const float a = static_cast<float>(rho / sq);
-        worst = 0;
-        for (size_t c = 0; c < n; ++c) {
-            p[c] += a * s_[c];
-            res_[c] -= a * q_[c];
-            worst = std::max(worst, std::fabs(res_[c]));
-        }
+        worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
+            float w = 0;
+            for (size_t c = begin; c < end; ++c) {
+                p[c] += a * s_[c];
+                res_[c] -= a * q_[c];
+                w = std::max(w, std::fabs(res_[c]));
+            }
+            return w;
+        });
         if (!(worst > tolerance)) return it;
         const double next = precondition();
         const float beta = static_cast<float>(next / rho);
         rho = next;
-        for (size_t c = 0; c < n; ++c)
-            s_[c] = l0.x[c] + beta * s_[c];
+        forBlocks(n, pool, [&](size_t begin, size_t end) {
+            for (size_t c = begin; c < end; ++c)
+                s_[c] = l0.x[c] + beta * s_[c];
+        });
     }
     return maxIterations;
 }
