@@ -1,7 +1,8 @@
 // The OpenGL backend on a hive-sized frame at 540 x 960: 150 bees (a lit body and two fading
 // wings each), 2,000 honey particles drawn as a liquid, and a HUD of labels and buttons.
 // Submission is the CPU time of one renderFrame call; a finished frame waits for the GL too,
-// which gives the frame rate this machine's OpenGL reaches.
+// which gives the frame rate this machine's OpenGL reaches; the simulation frame is the
+// engine's own step of the same scene.
 #include "platform/core/Engine.h"
 #include "platform/core/RectTransform.h"
 #include "platform/fluid/FluidEmitter.h"
@@ -243,6 +244,22 @@ void BM_FrameFinished(benchmark::State& state) {
     counters(state, *h);
 }
 BENCHMARK(BM_FrameFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's own frame on the same scene (scripts, physics, the fluid's step), so a frame's
+// CPU time splits into simulation and rendering. Last, as it moves the fluid the others draw.
+void BM_SimulationFrame(benchmark::State& state) {
+    HiveFrame* h = hive();
+    if (!h) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    long frame = 0;
+    for (auto _ : state) {
+        h->fly(frame++);
+        h->engine->frame();
+    }
+}
+BENCHMARK(BM_SimulationFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
