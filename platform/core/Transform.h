@@ -59,7 +59,11 @@ public:
     void setPosition(Vector3 p);
     Quaternion rotation() const {
         if (!dirty_) return worldRotation_;
-        return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+        if (!parent_) return localRotation_;
+        // The parent is brought up to date (once), so a deep dirty chain is not re-walked on
+        // every read.
+        parent_->clean();
+        return parent_->worldRotation_ * localRotation_;
     }
     void setRotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }

@@ -84,9 +84,11 @@ TEST_F(TransformTest, DirtyReadsGiveTheBitsOfTheFullRecompute) {
     };
     for (size_t i = 0; i < std::size(writes); ++i) {
         writes[i]();
-        // Rotations first: a position read of c recomputes b, its parent.
-        Quaternion lazyRotB = b.rotation(), lazyRotC = c.rotation();
-        Vector3 lazyB = b.position(), lazyC = c.position();
+        // b first: reading c brings b, its parent, up to date.
+        Quaternion lazyRotB = b.rotation();
+        Vector3 lazyB = b.position();
+        Quaternion lazyRotC = c.rotation();
+        Vector3 lazyC = c.position();
         Vector3 fullC = c.localToWorldMatrix().translation();
         Vector3 fullB = b.localToWorldMatrix().translation();
         EXPECT_TRUE(sameBits(lazyB, fullB)) << "write " << i;
