@@ -34,7 +34,7 @@ bool orderFree(const DrawState& s) {
 bool sameBatch(const SceneDraw& a, const SceneDraw& b) {
     return a.kind == SceneDraw::Kind::Mesh && b.kind == SceneDraw::Kind::Mesh && a.mesh == b.mesh &&
            a.texture == b.texture && a.state == b.state && a.mirrored == b.mirrored &&
-           a.cullBack == b.cullBack;
+           a.cullBack == b.cullBack && a.sphere == b.sphere;
 }
 
 uint64_t idOf(const Object* o) {

@@ -58,7 +58,9 @@ struct SceneBatch {
 };
 
 // Orders draws by queue, then sorting order, then distance (back to front past the alpha-test
-// band, front to back before it), then the order they were found in.
+// band, front to back before it), then the order they were found in. The pass then groups like
+// draws within a queue and sorting order whose draws all neither blend nor skip the depth
+// write, as their order does not change the picture.
 bool drawsBefore(const SceneDraw& a, const SceneDraw& b);
 
 // The world's meshes and trails: gathered once per frame, then culled, sorted, batched and drawn

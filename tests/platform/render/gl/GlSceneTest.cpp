@@ -127,6 +127,25 @@ TEST_F(GlScene, LikeMeshesShareADrawCallEachInItsOwnColour) {
     EXPECT_EQ(renderer->stats().sceneBatches, 2);
 }
 
+TEST_F(GlScene, ABlendedDrawAmongOpaqueOnesKeepsTheDistanceOrder) {
+    makeCamera();
+    // Far red cubes, made first (their mesh sorts first), and a near veil in the same queue:
+    // grouping like meshes would draw the cubes first and the veil over them.
+    for (float x : {0.0f, 3.0f}) {
+        GameObject& cube = Primitives::create(scene(), PrimitiveType::Cube);
+        cube.transform().setPosition({x, 0, 2});
+        cube.transform().setLocalScale({4, 4, 1});
+        auto m = std::make_unique<Material>("Unlit");
+        m->setColor({1, 0, 0, 1});
+        cube.getComponent<MeshRenderer>()->setMaterial(std::move(m));
+    }
+    Material& veil = makeQuad("veil", {0, 0, -2}, 4, {1, 1, 1, 0.5f});
+    setMode(veil, 5, 10, 0, false, true, false, RenderQueue::Geometry);
+    render();
+    // Front to back: the veil first over blue, then the red behind it (no depth written).
+    EXPECT_PRED2(near, pixel(32, 32), Color(1, 0, 0));
+}
+
 TEST_F(GlScene, WhatLiesOutsideTheViewIsNotSent) {
     makeCamera();
     makeQuad("gone", {20, 0, 0}, 2, {1, 0, 0, 1});
