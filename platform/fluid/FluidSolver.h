@@ -37,10 +37,12 @@ struct FluidDensityStats {
     float maxDensityRatio = 0;
 };
 
-// Position-based incompressible particle fluid: density constraints solved by relaxed Jacobi
-// iterations with accumulated, non-negative pressure multipliers, short-range artificial
-// pressure and a minimum pair distance against clustering, XSPH viscosity and cohesion;
-// colliders with friction, restitution and swept contact.
+// Position-based incompressible particle fluid: with the grid pressure solve, first a
+// projection of the predicted flow on a grid of kernel-sized cells over the whole fluid; then
+// density constraints solved by relaxed Jacobi iterations with accumulated, non-negative
+// pressure multipliers, short-range artificial pressure and a minimum pair distance against
+// clustering, XSPH viscosity and cohesion; colliders with friction, restitution and swept
+// contact.
 // Particles are addressed by a stable solver index; the solver works on a cell-sorted copy.
 class FluidSolver {
 public:
@@ -66,8 +68,10 @@ public:
     }
     int activeCount() const { return activeCount_; }
     int capacity() const { return static_cast<int>(positions_.size()); }
-    // By solver index; the fourth component is unused, except that with a warm start the
-    // velocity's carries the particle's pressure multiplier (writing 0 there clears it).
+    // By solver index. The position's fourth component carries the density ratio the
+    // particle ended the last step with (0 until its first step), which the grid solve reads;
+    // with a warm start the velocity's carries the pressure multiplier. Writing 0 in either
+    // clears it.
     // Written values are used by the next step (a moved particle keeps its velocity).
     std::span<Vector4> positions() { return positions_; }
     std::span<const Vector4> positions() const { return positions_; }
