@@ -74,6 +74,14 @@ TEST_F(GlSteadyFrame, RepeatedFramesAllocateNothing) {
     for (int i = 0; i < 20; ++i)
         makeQuad("quad", {static_cast<float>(i % 5) - 2, static_cast<float>(i / 5) - 2, 0}, 0.8f,
                  {1, 0, 0, 0.5f + 0.02f * static_cast<float>(i)});
+    // A sphere drawn exactly, a fading one drawn as a stand-in, and a cube.
+    const PrimitiveType shapes[] = {PrimitiveType::Sphere, PrimitiveType::Sphere,
+                                    PrimitiveType::Cube};
+    for (int i = 0; i < 3; ++i) {
+        GameObject& go = Primitives::create(scene(), shapes[i]);
+        go.transform().setPosition({static_cast<float>(i) - 1, -3, 0});
+        if (i == 1) go.getComponent<MeshRenderer>()->material()->setShaderName("UnlitTransparent");
+    }
     GameObject& t = make("trail");
     auto& trail = t.addComponent<TrailRenderer>();
     trail.setMaterial(std::make_unique<Material>("Unlit"));
