@@ -6,24 +6,94 @@
 namespace vx {
 
 bool Animator::play(std::string_view stateName, float normalizedTime) {
-    AnimatorController* controller = runtimeAnimatorController.get();
-    AnimationClip* clip = controller ? controller->findClip(stateName) : nullptr;
+    const AnimatorController* controller = runtimeAnimatorController.get();
+    if (!controller) return false;
+    if (const AnimatorState* state = controller->findState(stateName)) {
+        enter(*state, normalizedTime);
+        return true;
+    }
+    AnimationClip* clip = controller->findClip(stateName);
     if (!clip) return false;
-    _clip = clip;
-    _state = std::string(stateName);
-    _time = normalizedTime * clip->length;
+    enter({std::string(stateName), std::string(stateName), 1}, normalizedTime);
     return true;
 }
 
+bool Animator::play(std::string_view stateName, int layer, float normalizedTime) {
+    return layer == 0 && play(stateName, normalizedTime);
+}
+
+void Animator::enter(const AnimatorState& state, float normalizedTime) {
+    const AnimatorController* controller = runtimeAnimatorController.get();
+    AnimationClip* clip = controller ? controller->findClip(state.motion) : nullptr;
+    _clip = clip;
+    _state = state.name;
+    _stateSpeed = state.speed;
+    _playing = true;
+    _time = clip ? normalizedTime * clip->length : 0;
+}
+
 AnimatorStateInfo Animator::getCurrentAnimatorStateInfo(int layerIndex) const {
-    AnimationClip* clip = _clip.get();
-    if (layerIndex != 0 || !clip) return {};
-    float length = clip->length;
+    if (layerIndex != 0 || !_playing) return {};
+    const AnimationClip* clip = _clip.get();
+    const float length = clip ? clip->length : 0;
     return {_state, length, length > 0 ? _time / length : 0};
 }
 
+bool Animator::hasParameter(std::string_view name) const {
+    const AnimatorController* controller = runtimeAnimatorController.get();
+    return controller && controller->findParameter(name);
+}
+
+bool Animator::setInteger(std::string_view name, int value) {
+    if (!hasParameter(name)) return false;
+    for (auto& [key, stored] : _integers)
+        if (key == name) {
+            stored = value;
+            return true;
+        }
+    _integers.emplace_back(std::string(name), value);
+    return true;
+}
+
+int Animator::getInteger(std::string_view name) const {
+    const AnimatorController* controller = runtimeAnimatorController.get();
+    const AnimatorControllerParameter* p = controller ? controller->findParameter(name) : nullptr;
+    if (!p) return 0;
+    for (const auto& [key, stored] : _integers)
+        if (key == name) return stored;
+    return p->defaultInt;
+}
+
+void Animator::applyTransitions() {
+    const AnimatorController* controller = runtimeAnimatorController.get();
+    if (!controller) return;
+    if (!_playing)
+        if (const AnimatorState* entry = controller->entryState()) enter(*entry, 0);
+    for (const AnimatorStateTransition& t : controller->transitions) {
+        if (!t.from.empty() && (!_playing || t.from != _state)) continue;
+        if (_playing && t.to == _state) continue;
+        const AnimatorState* target = controller->findState(t.to);
+        if (!target) continue;
+        bool holds = true;
+        for (const AnimatorCondition& c : t.conditions)
+            if (!hasParameter(c.parameter) || !c.holds(getInteger(c.parameter))) {
+                holds = false;
+                break;
+            }
+        if (holds) {
+            enter(*target, 0);
+            return;
+        }
+    }
+}
+
+void Animator::update(float deltaTime) {
+    applyTransitions();
+    if (_playing && _clip) _time += deltaTime * speed * _stateSpeed;
+}
+
 void Animator::onUpdate() {
-    if (_clip) _time += engine().time().deltaTime() * speed;
+    update(engine().time().deltaTime());
 }
 
 VX_COMPONENT(Animator) {

@@ -5,37 +5,62 @@
 #include "platform/core/Ref.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
 // Where the current state of one layer stands.
 struct AnimatorStateInfo {
     std::string name;
-    // Seconds of the state's clip; 0 without a state.
+    // Seconds of the state's clip; 0 without a state or a clip.
     float length = 0;
     // Played time over length: 2.25 is a quarter into the third loop.
     float normalizedTime = 0;
+    bool isName(std::string_view stateName) const { return name == stateName; }
 };
 
 // Plays the states of its controller on one layer (layer 0), one at a time, looping by the
-// scaled frame time. Only the timing is kept; no pose is sampled.
+// scaled frame time. Each update first enters the controller's default state when nothing
+// plays yet, then takes the first transition whose conditions hold. Only the timing is kept;
+// no pose is sampled. Disabled, it stands still.
 class Animator : public Component {
 public:
     Ref<AnimatorController> runtimeAnimatorController;
     float speed = 1;
 
-    // Starts the state named after a clip of the controller at normalizedTime; false (the
-    // current state kept) when the controller has no such clip.
+    const char* typeName() const override { return "Animator"; }
+
+    // Starts the state (or, when no state has the name, the clip) named stateName at
+    // normalizedTime; false, with the current state kept, when there is neither.
     bool play(std::string_view stateName, float normalizedTime = 0);
+    // The same on a layer: only layer 0 exists, any other gives false.
+    bool play(std::string_view stateName, int layer, float normalizedTime);
     // Layer 0's state; other layers, and no state, give an empty info.
     AnimatorStateInfo getCurrentAnimatorStateInfo(int layerIndex) const;
+
+    // Only parameters the controller declares exist: setting any other changes nothing and
+    // gives false, reading one gives 0.
+    bool setInteger(std::string_view name, int value);
+    int getInteger(std::string_view name) const;
+    bool hasParameter(std::string_view name) const;
+
+    // Transitions, then deltaTime seconds at speed; update(0) applies transitions only.
+    void update(float deltaTime);
 
     void onUpdate() override;
 
 private:
+    void enter(const AnimatorState& state, float normalizedTime);
+    void applyTransitions();
+
     Ref<AnimationClip> _clip;
     std::string _state;
+    bool _playing = false;
+    float _stateSpeed = 1;
     float _time = 0;
+    // Values set since the controller was assigned; the rest read their defaults.
+    std::vector<std::pair<std::string, int>> _integers;
 };
 
 } // namespace vx

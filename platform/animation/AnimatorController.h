@@ -20,14 +20,62 @@ public:
     float length = 0;
 };
 
-// The clips an animator can play; a state is named after its clip.
+// An integer value that transitions test; animators start with the default.
+struct AnimatorControllerParameter {
+    std::string name;
+    int defaultInt = 0;
+};
+
+enum class AnimatorConditionMode { Equals, NotEqual, Greater, Less };
+
+struct AnimatorCondition {
+    AnimatorConditionMode mode = AnimatorConditionMode::Equals;
+    std::string parameter;
+    int threshold = 0;
+    // A parameter the controller does not declare never satisfies a condition.
+    bool holds(int value) const;
+};
+
+// Taken at once (no blending) when every condition holds; never into the state already playing.
+struct AnimatorStateTransition {
+    // Empty: from any state.
+    std::string from;
+    std::string to;
+    std::vector<AnimatorCondition> conditions;
+};
+
+struct AnimatorState {
+    std::string name;
+    // The clip the state plays, by name; a state without one still runs, with no length.
+    std::string motion;
+    // Multiplies the animator's speed while this state plays.
+    float speed = 1;
+};
+
+// The clips an animator can play, and optionally a state machine over them: named states,
+// integer parameters and the transitions between states they drive. A clip that no state
+// names can still be played by its own name.
 class AnimatorController : public Asset {
 public:
     AnimatorController() : Asset("animator_controller") {}
     // In the controller's order; an entry reads empty once its clip is unloaded.
     std::vector<Ref<AnimationClip>> animationClips;
+    std::vector<AnimatorControllerParameter> parameters;
+    std::vector<AnimatorState> states;
+    // Tested in this order; the first that applies wins.
+    std::vector<AnimatorStateTransition> transitions;
+    // Where an animator starts; empty means the first state.
+    std::string defaultState;
+
     // The first clip named exactly name; null when there is none.
     AnimationClip* findClip(std::string_view name) const;
+    const AnimatorState* findState(std::string_view name) const;
+    const AnimatorControllerParameter* findParameter(std::string_view name) const;
+    // defaultState, else the first state; null without states.
+    const AnimatorState* entryState() const;
+    // Faults that would make the state machine misbehave silently (a transition to a missing
+    // state, a condition on an undeclared parameter...), one line each; empty when sound.
+    std::vector<std::string> validate() const;
 };
 
 } // namespace vx
