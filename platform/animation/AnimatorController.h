@@ -3,6 +3,7 @@
 #include "platform/assets/Asset.h"
 #include "platform/core/Ref.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     AnimatorController() : Asset("animator_controller") {}
     // In the controller's order; an entry reads empty once its clip is unloaded.
     std::vector<Ref<AnimationClip>> animationClips;
+    // Clips written inside the controller's own file live as long as it does.
+    std::vector<std::unique_ptr<AnimationClip>> ownClips;
     std::vector<AnimatorControllerParameter> parameters;
     std::vector<AnimatorState> states;
     // Tested in this order; the first that applies wins.
