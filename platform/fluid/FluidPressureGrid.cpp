@@ -10,7 +10,7 @@ namespace vx {
 namespace {
 
 // Rows per task: fixed, so how work is split never depends on the thread count.
-constexpr int RowBlock = 8;
+constexpr int RowBlock = 2;
 // Symmetric red-black Gauss-Seidel sweeps before and after the coarse correction.
 constexpr int Smoothing = 2;
 constexpr int CoarsestSweeps = 12;
@@ -99,7 +99,7 @@ size_t FluidPressureGrid::memoryBytes() const {
     return b;
 }
 
-void FluidPressureGrid::prepareLevels() {
+void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
     used_ = 1;
     for (;;) {
         Level& f = levels_[used_ - 1];
@@ -109,13 +109,15 @@ void FluidPressureGrid::prepareLevels() {
         f.b.assign(n, 0.0f);
         f.r.assign(n, 0.0f);
         const int sy = f.nx, sz = f.nx * f.ny;
-        for (size_t c = 0; c < n; ++c) {
-            if (f.type[c] != Fluid) continue;
-            int open = (f.type[c - 1] != Solid) + (f.type[c + 1] != Solid) +
-                       (f.type[c - sy] != Solid) + (f.type[c + sy] != Solid);
-            if (f.nz > 1) open += (f.type[c - sz] != Solid) + (f.type[c + sz] != Solid);
-            f.diag[c] = static_cast<float>(open);
-        }
+        forBlocks(n, pool, [&](size_t begin, size_t end) {
+            for (size_t c = begin; c < end; ++c) {
+                if (f.type[c] != Fluid) continue;
+                int open = (f.type[c - 1] != Solid) + (f.type[c + 1] != Solid) +
+                           (f.type[c - sy] != Solid) + (f.type[c + sy] != Solid);
+                if (f.nz > 1) open += (f.type[c - sz] != Solid) + (f.type[c + sz] != Solid);
+                f.diag[c] = static_cast<float>(open);
+            }
+        });
         if (std::max({f.nx, f.ny, f.nz}) <= CoarsestSide) break;
         if (used_ == levels_.size()) levels_.emplace_back();
         Level& fine = levels_[used_ - 1];
@@ -126,26 +128,26 @@ void FluidPressureGrid::prepareLevels() {
         c.nz = fine.nz == 1 ? 1 : (fine.nz - 1) / 2 + 2;
         c.type.assign(static_cast<size_t>(c.nx) * c.ny * c.nz, Air);
         // A coarse cell is fluid if any of its cells is, solid only if all of them are.
-        for (int k = 0; k < c.nz; ++k)
-            for (int j = 0; j < c.ny; ++j)
-                for (int i = 0; i < c.nx; ++i) {
-                    bool fluid = false, open = false, any = false;
-                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
-                        for (int dj = -1; dj <= 0; ++dj)
-                            for (int di = -1; di <= 0; ++di) {
-                                const int fi = 2 * i + di, fj = 2 * j + dj;
-                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
-                                if (fi < 0 || fj < 0 || fk < 0 || fi >= fine.nx || fj >= fine.ny ||
-                                    fk >= fine.nz)
-                                    continue;
-                                const uint8_t t = fine.type[(fk * fine.ny + fj) * fine.nx + fi];
-                                any = true;
-                                fluid |= t == Fluid;
-                                open |= t == Air;
-                            }
-                    c.type[(k * c.ny + j) * c.nx + i] =
-                        fluid ? Fluid : (open || !any ? Air : Solid);
-                }
+        pool.run(c.ny * c.nz, [&](int row) {
+            const int j = row % c.ny, k = row / c.ny;
+            for (int i = 0; i < c.nx; ++i) {
+                bool fluid = false, open = false, any = false;
+                for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
+                    for (int dj = -1; dj <= 0; ++dj)
+                        for (int di = -1; di <= 0; ++di) {
+                            const int fi = 2 * i + di, fj = 2 * j + dj;
+                            const int fk = c.nz == 1 ? 0 : 2 * k + dk;
+                            if (fi < 0 || fj < 0 || fk < 0 || fi >= fine.nx || fj >= fine.ny ||
+                                fk >= fine.nz)
+                                continue;
+                            const uint8_t t = fine.type[(fk * fine.ny + fj) * fine.nx + fi];
+                            any = true;
+                            fluid |= t == Fluid;
+                            open |= t == Air;
+                        }
+                c.type[(k * c.ny + j) * c.nx + i] = fluid ? Fluid : (open || !any ? Air : Solid);
+            }
+        });
     }
 }
 

@@ -36,7 +36,7 @@ public:
         return levels_[0].r.data();
     }
     // Call once the cells are set, before solving.
-    void prepare() { prepareLevels(); }
+    void prepare(FluidThreadPool& pool) { prepareLevels(pool); }
     // Iterates until every fluid cell's residual is below tolerance, or maxIterations; returns
     // the iterations used. Results do not depend on the pool's thread count.
     int solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool);
@@ -51,7 +51,7 @@ private:
         FluidBuffer<float> x, b, r;
     };
 
-    void prepareLevels();
+    void prepareLevels(FluidThreadPool& pool);
     void applyA(const Level& l, const float* in, float* out, FluidThreadPool& pool) const;
     void smooth(Level& l, int colour, FluidThreadPool& pool) const;
     void vcycle(size_t level, FluidThreadPool& pool);

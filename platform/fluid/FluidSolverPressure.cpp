@@ -7,10 +7,12 @@
 #include <cmath>
 
 // The grid pressure step. Its cells are the neighbour grid's (one kernel radius wide, keyed
-// the same way), so a particle's cell number is its sort key. The compression each particle
-// measured becomes a volume the cell must give up; the solve finds the displacement field
-// -grad p that removes it everywhere at once, with no flow into solid cells and p = 0 in air.
-// Particles then move by that field, interpolated from the cell faces.
+// the same way), so a particle's cell number is its sort key. Two solves share the cells:
+// one finds the displacement -grad p that stops the predicted flow from compressing any cell
+// (the particles' velocities averaged onto the cell faces), the other the one that gives
+// back the volume the particles' compression at the start of the substep took (from their
+// density ratios). No flow enters solid cells; p = 0 in air. Particles move by both fields,
+// interpolated from the faces; only the first becomes speed.
 
 namespace vx {
 
@@ -190,19 +192,34 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         for (int d = 0; d < D; ++d)
             u[d] = x_[d][k] * invCell - float(pressureOrigin_[d]);
     };
-    // In sorted order on one thread: the sums must not depend on the thread count.
-    for (int k = 0; k < n_; ++k) {
-        float u[3];
-        gridCoordinates(k, u);
-        for (int a = 0; a < D; ++a) {
-            const float v = v_[a][k];
-            FaceStencil<D>(u, a, dims, stride).forFaces(stride, [&](int64_t f, float w) {
-                float* face = at(f, a);
-                face[0] += w * v;
-                face[1] += w;
-            });
-        }
-    }
+    // A particle reaches the faces of the cells next to its own. In bands two layers (rows
+    // in 2D) thick along the slowest axis, bands two apart share no face: even bands run
+    // side by side, then odd ones, each in sorted order, so every face sums in an order that
+    // does not depend on the thread count.
+    constexpr int Band = 2;
+    const int bands = (dims[D - 1] + Band - 1) / Band;
+    auto bandStart = [&](int band) {
+        const int64_t key = int64_t(band) * Band * stride[D - 1];
+        return static_cast<int>(std::lower_bound(keys_.data(), keys_.data() + n_, key) -
+                                keys_.data());
+    };
+    for (int phase = 0; phase < 2; ++phase)
+        pool_->run((bands + 1 - phase) / 2, [&](int task) {
+            const int band = 2 * task + phase;
+            const int end = bandStart(band + 1);
+            for (int k = bandStart(band); k < end; ++k) {
+                float u[3];
+                gridCoordinates(k, u);
+                for (int a = 0; a < D; ++a) {
+                    const float v = v_[a][k];
+                    FaceStencil<D>(u, a, dims, stride).forFaces(stride, [&](int64_t f, float w) {
+                        float* face = at(f, a);
+                        face[0] += w * v;
+                        face[1] += w;
+                    });
+                }
+            }
+        });
     auto solidFace = [&](int a, int64_t f) {
         return type[f] == FluidPressureGrid::Solid ||
                type[f - stride[a]] == FluidPressureGrid::Solid;
@@ -259,7 +276,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             flow[c] = std::max(0.0f, room - flowScale * out);
         }
     });
-    pressure_.prepare();
+    pressure_.prepare(*pool_);
     pressureIterations_ = pressure_.solve(0, Tolerance, MaxIterations, *pool_);
     pressure_.solve(1, DriftTolerance, MaxIterations, *pool_);
 

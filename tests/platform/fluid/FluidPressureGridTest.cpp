@@ -79,8 +79,8 @@ TEST_P(PressureGridTank, BottomCompressionLiftsTheWholeColumnEvenly) {
     for (int k = 0; k < t.nz; ++k)
         for (int i = 0; i < t.nx; ++i)
             if (g.cells()[t.index(i, 1, k)] == Cell::Fluid) g.rhs(0)[t.index(i, 1, k)] = e;
-    g.prepare();
     FluidThreadPool pool(1);
+    g.prepare(pool);
     const int iterations = g.solve(0, 1e-6f, 60, pool);
     EXPECT_LT(iterations, 60);
     const float* p = g.pressure(0);
@@ -103,8 +103,8 @@ TEST_P(PressureGridTank, IterationsDoNotGrowWithDepthAndTheResidualMeetsTheToler
         if (g.cells()[n] == Cell::Fluid)
             b[n] = g.rhs(0)[n] = float(state >> 8) / float(1 << 24) * 0.02f;
     }
-    g.prepare();
     FluidThreadPool pool(1);
+    g.prepare(pool);
     // The solver's own tolerance; the residual it tracks drifts from the true one by float
     // rounding, hence the margin.
     const float tolerance = 2e-4f;
@@ -131,8 +131,8 @@ TEST(FluidPressureGrid, SealedFluidEndsWithFinitePressure) {
         g.cells()[t.index(i, t.depth + 1, 0)] = Cell::Solid;
     for (int n = 0; n < t.nx * t.ny; ++n)
         if (g.cells()[n] == Cell::Fluid) g.rhs(0)[n] = 0.01f;
-    g.prepare();
     FluidThreadPool pool(1);
+    g.prepare(pool);
     EXPECT_LE(g.solve(0, 1e-6f, 30, pool), 30);
     for (int n = 0; n < t.nx * t.ny; ++n)
         EXPECT_TRUE(std::isfinite(g.pressure(0)[n])) << n;
@@ -145,8 +145,8 @@ TEST(FluidPressureGrid, SameBitsForAnyThreadCount) {
         t.fill(g);
         for (int n = 0; n < t.nx * t.ny; ++n)
             if (g.cells()[n] == Cell::Fluid) g.rhs(0)[n] = 0.001f * float(n % 7);
-        g.prepare();
         FluidThreadPool pool(threads);
+        g.prepare(pool);
         g.solve(0, 1e-6f, 40, pool);
         return std::vector<float>(g.pressure(0), g.pressure(0) + t.nx * t.ny);
     };
