@@ -243,15 +243,15 @@ TEST_F(AnimatorUpdateTest, TrailOnTheCharacterItselfIsNeverHidden) {
 TEST_F(AnimatorUpdateTest, TimedStatesHoldForOneSecond) {
     struct Case {
         const char* name;
-        void (AnimatorUpdate::*action)();
+        std::function<void(AnimatorUpdate&)> action;
         int state;
     };
-    const Case cases[] = {{"attack", &AnimatorUpdate::attack, 18},
-                          {"beAttacked", &AnimatorUpdate::beAttacked, 21},
-                          {"jumpAttack", &AnimatorUpdate::jumpAttack, 18}};
+    const Case cases[] = {{"attack", [](AnimatorUpdate& a) { a.attack(); }, 18},
+                          {"beAttacked", [](AnimatorUpdate& a) { a.beAttacked(); }, 21},
+                          {"jumpAttack", [](AnimatorUpdate& a) { a.jumpAttack(); }, 18}};
     for (const Case& c : cases) {
         rebuild(false);
-        (au->*c.action)();
+        c.action(*au);
         // A second of frames: held, no turning, no walking.
         au->runTo({5, 0, 0}, nullptr);
         push({3, 0, 0}, 45);
