@@ -26,6 +26,7 @@ void Animator::enter(const AnimatorState& state, float normalizedTime) {
     const AnimatorController* controller = runtimeAnimatorController.get();
     AnimationClip* clip = controller ? controller->findClip(state.motion) : nullptr;
     _clip = clip;
+    _stateOf = runtimeAnimatorController;
     _state = state.name;
     _stateSpeed = state.speed;
     _playing = true;
@@ -46,6 +47,10 @@ bool Animator::hasParameter(std::string_view name) const {
 
 bool Animator::setInteger(std::string_view name, int value) {
     if (!hasParameter(name)) return false;
+    if (_integersOf.get() != runtimeAnimatorController.get()) {
+        _integers.clear();
+        _integersOf = runtimeAnimatorController;
+    }
     for (auto& [key, stored] : _integers)
         if (key == name) {
             stored = value;
@@ -59,6 +64,7 @@ int Animator::getInteger(std::string_view name) const {
     const AnimatorController* controller = runtimeAnimatorController.get();
     const AnimatorControllerParameter* p = controller ? controller->findParameter(name) : nullptr;
     if (!p) return 0;
+    if (_integersOf.get() != controller) return p->defaultInt;
     for (const auto& [key, stored] : _integers)
         if (key == name) return stored;
     return p->defaultInt;
@@ -67,6 +73,7 @@ int Animator::getInteger(std::string_view name) const {
 void Animator::applyTransitions() {
     const AnimatorController* controller = runtimeAnimatorController.get();
     if (!controller) return;
+    if (_playing && _stateOf.get() != controller) _playing = false;
     if (!_playing)
         if (const AnimatorState* entry = controller->entryState()) enter(*entry, 0);
     for (const AnimatorStateTransition& t : controller->transitions) {

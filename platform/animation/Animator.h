@@ -22,8 +22,8 @@ struct AnimatorStateInfo {
 
 // Plays the states of its controller on one layer (layer 0), one at a time, looping by the
 // scaled frame time. Each update first enters the controller's default state when nothing
-// plays yet, then takes the first transition whose conditions hold. Only the timing is kept;
-// no pose is sampled. Disabled, it stands still.
+// of this controller plays yet, then takes the first transition whose conditions hold. Only the
+// timing is kept; no pose is sampled. Disabled, it stands still.
 class Animator : public Component {
 public:
     Ref<AnimatorController> runtimeAnimatorController;
@@ -55,12 +55,16 @@ private:
     void applyTransitions();
 
     Ref<AnimationClip> _clip;
+    // The controller the state belongs to: a new controller starts over at its entry.
+    Ref<AnimatorController> _stateOf;
     std::string _state;
     bool _playing = false;
     float _stateSpeed = 1;
     float _time = 0;
-    // Values set since the controller was assigned; the rest read their defaults.
+    // Values set under _integersOf; under any other controller every parameter reads its
+    // default until set again.
     std::vector<std::pair<std::string, int>> _integers;
+    Ref<AnimatorController> _integersOf;
 };
 
 } // namespace vx

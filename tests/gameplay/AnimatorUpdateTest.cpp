@@ -457,6 +457,14 @@ TEST_F(AnimatorUpdateTest, BodyAndLegsRagdollKeepsTheUpperBodyKinematic) {
     au->setBodyAndLegsRagdoll(true);
     for (GameObject* b : bones())
         EXPECT_FALSE(body(b).isKinematic()) << b->name();
+
+    // An inactive bone is no part of the skeleton.
+    au->setEnableRagdoll(false);
+    leg->setActive(false);
+    au->setEnableRagdoll(true);
+    EXPECT_TRUE(body(leg).isKinematic());
+    EXPECT_FALSE(leg->getComponent<SphereCollider>()->enabled());
+    EXPECT_FALSE(body(hips).isKinematic());
 }
 
 TEST_F(AnimatorUpdateTest, ThrowingBones) {

@@ -44,7 +44,12 @@ TEST_F(AnimatorTest, IntegerParametersAreTheDeclaredOnesOnly) {
     AnimatorController other;
     other.parameters = {{"state", 2}};
     animator.runtimeAnimatorController = &other;
+    EXPECT_EQ(animator.getInteger("state"), 2);
     EXPECT_EQ(animator.getInteger("hurt"), 0);
+    EXPECT_TRUE(animator.setInteger("state", 5));
+    // Back to the first controller: its values were dropped with the switch.
+    animator.runtimeAnimatorController = &controller;
+    EXPECT_EQ(animator.getInteger("state"), 17);
     animator.runtimeAnimatorController = nullptr;
     EXPECT_FALSE(animator.setInteger("state", 1));
     EXPECT_EQ(animator.getInteger("state"), 0);
@@ -146,6 +151,13 @@ TEST_F(AnimatorTest, EntryStateAndItsAbsence) {
     engine->frame(0.1f);
     EXPECT_EQ(second.getCurrentAnimatorStateInfo(0).name, "");
     EXPECT_EQ(third.getCurrentAnimatorStateInfo(0).name, "");
+
+    // A new controller starts at its own entry state.
+    AnimatorController next;
+    next.states = {{"swim", "", 1}};
+    animator.runtimeAnimatorController = &next;
+    engine->frame(0.1f);
+    EXPECT_EQ(current(), "swim");
 }
 
 TEST_F(AnimatorTest, ValidateNamesEveryFault) {
