@@ -72,10 +72,10 @@ void AnimatorUpdate::onUpdate() {
     if (!_updateAnimator) return;
     writeState(getState());
     if (Transform* target = _lookAtTarget.get()) transform().lookAt(*target);
-    if (_runTo) walkStep(dt);
+    if (_runTo) walkStep();
 }
 
-void AnimatorUpdate::walkStep(float) {
+void AnimatorUpdate::walkStep() {
     const Vector3 from = transform().position();
     const Vector3 to{_targetPosition.x - from.x, 0, _targetPosition.z - from.z};
     const float d = to.magnitude();

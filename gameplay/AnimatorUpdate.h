@@ -122,7 +122,7 @@ private:
     void fixedState(int state);
     void timedState(int state);
     void writeState(int state);
-    void walkStep(float dt);
+    void walkStep();
 
     Callback _callback;
 };
