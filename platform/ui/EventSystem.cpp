@@ -242,11 +242,27 @@ void EventSystem::release(Vector2 position, GameObject* top) {
     if (ev.dragging) sendTo<DragHandler>(ev.pointerDrag, [&](DragHandler& h) { h.onEndDrag(ev); });
 }
 
+const std::vector<RaycastResult>& EventSystem::pointerHits() {
+    if (!hitsCurrent_) {
+        raycastAll(framePosition_, frameHits_);
+        hitsCurrent_ = true;
+    }
+    return frameHits_;
+}
+
 void EventSystem::onFrameBegin(Engine& engine) {
     Input& in = engine.input();
     Vector2 pos = in.mousePosition();
-    raycastAll(pos, frameHits_);
-    Ref<GameObject> top = frameHits_.empty() ? Ref<GameObject>() : frameHits_.front().gameObject;
+    framePosition_ = pos;
+    hitsCurrent_ = false;
+    // A pointer that is neither pressed, held nor released delivers nothing: its raycast waits
+    // for a question, but the frame's components still see laid-out canvases.
+    if (!in.getMouseButtonDown(0) && !in.getMouseButtonUp(0) && !in.getMouseButton(0)) {
+        updateCanvasLayouts();
+        return;
+    }
+    const auto& hits = pointerHits();
+    Ref<GameObject> top = hits.empty() ? Ref<GameObject>() : hits.front().gameObject;
     if (in.getMouseButtonDown(0)) press(pos, top.get());
     if (press_ && (in.getMouseButton(0) || in.getMouseButtonUp(0))) move(pos);
     if (press_ && in.getMouseButtonUp(0)) release(pos, top.get());
@@ -260,6 +276,7 @@ void EventSystem::onFrameEnd(Engine&) {
 void EventSystem::onSceneUnloading(Scene&) {
     press_.reset();
     frameHits_.clear();
+    hitsCurrent_ = false;
     selected_ = nullptr;
 }
 

@@ -44,9 +44,10 @@ public:
     // the others, then higher sorting order, then the later one in the hierarchy; within a
     // canvas a later element (in hierarchy order) is above an earlier one. out is replaced.
     void raycastAll(Vector2 screen, std::vector<RaycastResult>& out);
-    // What this frame's pointer raycast found (at the start of the frame).
-    bool isPointerOverGameObject() const { return !frameHits_.empty(); }
-    const std::vector<RaycastResult>& pointerHits() const { return frameHits_; }
+    // What this frame's pointer raycast finds: at the start of the frame when button 0 is
+    // pressed, held or released, else at the first question this frame.
+    bool isPointerOverGameObject() { return !pointerHits().empty(); }
+    const std::vector<RaycastResult>& pointerHits();
 
     GameObject* selectedGameObject() const { return selected_.get(); }
     // Tells the selectables on the old object they lost the selection, then the new ones.
@@ -72,6 +73,8 @@ private:
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<RaycastResult> frameHits_;
+    Vector2 framePosition_;
+    bool hitsCurrent_ = false;
     std::optional<PointerEvent> press_;
     Ref<GameObject> selected_;
 };
