@@ -137,8 +137,10 @@ void FluidSolver::prepareChunkColliders() {
     chunkColliders_.resize(static_cast<size_t>(chunks) * std::max(count, 1));
     if (count == 0) return;
     const int dims = twoD_ ? 2 : 3;
-    // Particles move at most half a spacing per correction pass.
-    const int moves = settings_.iterations + 1 + (settings_.pressure == FluidPressure::Grid);
+    // Particles move at most half a spacing per correction pass; the grid solve adds two (the
+    // flow's correction and the drift's).
+    const int moves =
+        settings_.iterations + 1 + (settings_.pressure == FluidPressure::Grid ? 2 : 0);
     const float margin = moves * 0.5f * settings_.spacing;
     pool_->run(chunks, [&](int chunk) {
         Vector3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
