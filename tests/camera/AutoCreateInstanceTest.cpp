@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "camera/AutoCreateInstance.h"
 #include "platform/core/GameObject.h"
 #include "util/Utils.h"
@@ -11,11 +12,7 @@ using namespace vx;
 
 namespace {
 
-void expectVecNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 class AutoCreateInstanceTest : public test::EngineTest {
 protected:
@@ -64,12 +61,12 @@ TEST_F(AutoCreateInstanceTest,
     ASSERT_NE(copy, nullptr);
     EXPECT_FALSE(slot) << "the placeholder goes at once";
     EXPECT_EQ(copy->transform().parent(), &street.transform());
-    expectVecNear(copy->transform().position(), {4, 10, 6});
-    expectVecNear(copy->transform().eulerAngles(), {0, 90, 0});
-    expectVecNear(copy->transform().localScale(), {0.5f, 0.5f, 0.5f});
+    expectNear(copy->transform().position(), {4, 10, 6});
+    expectNear(copy->transform().eulerAngles(), {0, 90, 0});
+    expectNear(copy->transform().localScale(), {0.5f, 0.5f, 0.5f});
     // The nested placeholder became a door, where the placeholder was in the copy.
     EXPECT_EQ(childNames(copy->transform()), (std::vector<std::string>{"roof", "door"}));
-    expectVecNear(copy->transform().find("door")->localPosition(), {0, 0, -1});
+    expectNear(copy->transform().find("door")->localPosition(), {0, 0, -1});
     // The template itself keeps its placeholder.
     EXPECT_EQ(childNames(house.transform()), (std::vector<std::string>{"roof", "door_slot"}));
 }

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "camera/FollowCamera.h"
 #include "platform/assets/Registry.h"
 #include "platform/assets/Resources.h"
@@ -17,11 +18,7 @@ using namespace vx;
 
 namespace {
 
-void expectVecNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 class FollowCameraTest : public test::EngineTest {
 protected:
@@ -88,10 +85,10 @@ TEST_F(FollowCameraTest, SmoothingRateClosesDtTimesRateOfTheGapClampedToOne) {
         engine->changeScene("s");
         frameRig().cameraSmooth = c.rate;
         engine->frame(c.dt);
-        expectVecNear(cameraPos(), wanted * c.fraction);
+        expectNear(cameraPos(), wanted * c.fraction);
         if (c.rate <= 0) {
             engine->runFrames(10);
-            expectVecNear(cameraPos(), Vector3::zero());
+            expectNear(cameraPos(), Vector3::zero());
         }
     }
 }
@@ -100,12 +97,12 @@ TEST_F(FollowCameraTest, StepsOnThePhysicsTickByDefaultAndOnTheFrameTickWhenAske
     // A 0.1 s frame is five physics ticks of 0.02 s, each closing 4% of the gap.
     rig();
     engine->frame(0.1f);
-    expectVecNear(cameraPos(), wanted * (1 - std::pow(0.96f, 5.0f)));
+    expectNear(cameraPos(), wanted * (1 - std::pow(0.96f, 5.0f)));
 
     engine->changeScene("frame");
     frameRig();
     engine->frame(0.1f);
-    expectVecNear(cameraPos(), wanted * 0.2f);
+    expectNear(cameraPos(), wanted * 0.2f);
 }
 
 TEST_F(FollowCameraTest, LooksAtTheSmoothedTargetPointWithTheTargetsUpAxis) {
@@ -116,7 +113,7 @@ TEST_F(FollowCameraTest, LooksAtTheSmoothedTargetPointWithTheTargetsUpAxis) {
     target->setEulerAngles({0, 0, 90}); // rolled: its up is world -X
     engine->frame(0.1f);
     // The looked-at point has closed 0.2 of its gap, from (0, 0, 10) toward (10, 0, 10).
-    expectVecNear(follow->transform().forward(), Vector3{2, 0, 10}.normalized());
+    expectNear(follow->transform().forward(), Vector3{2, 0, 10}.normalized());
     EXPECT_LT(follow->transform().up().x, -0.95f);
 }
 
@@ -144,14 +141,14 @@ TEST_F(FollowCameraTest, SwitchedOffItLeavesTheCameraAloneAndResumesWithoutAJump
     engine->runFrames(5);
     EXPECT_EQ(cam->fieldOfView, 60);
     EXPECT_EQ(cam->orthographicSize, 5);
-    expectVecNear(cameraPos(), Vector3::zero());
+    expectNear(cameraPos(), Vector3::zero());
 
     // Moved by hand while off: the glide starts from there.
     follow->transform().setPosition({0, 50, 0});
     follow->setUse(true);
     follow->cameraSmooth = 5; // 0.5 of the gap per 0.1 s step
     engine->frame(0.1f);
-    expectVecNear(cameraPos(), (Vector3{0, 50, 0} + wanted) * 0.5f);
+    expectNear(cameraPos(), (Vector3{0, 50, 0} + wanted) * 0.5f);
 }
 
 TEST_F(FollowCameraTest, FitScreenWidthScalesTheAuthoredOrthographicSize) {
@@ -186,21 +183,21 @@ TEST_F(FollowCameraTest, PinnedCameraPointWinsOverCameraPointAndCancellingGlides
     follow->cameraPoint = &point;
     follow->setFixedCameraPosition({-4, 2, 0});
     engine->frame(0.1f);
-    expectVecNear(cameraPos(), {-4, 2, 0});
+    expectNear(cameraPos(), {-4, 2, 0});
 
     follow->cancelFixedCameraPosition();
     follow->cameraSmooth = 5;
     engine->frame(0.1f);
-    expectVecNear(cameraPos(), Vector3{0.5f, 3.5f, 2.5f});
+    expectNear(cameraPos(), Vector3{0.5f, 3.5f, 2.5f});
     for (int i = 0; i < 20; ++i)
         engine->frame(0.1f);
-    expectVecNear(cameraPos(), {5, 5, 5}, 1e-3f);
+    expectNear(cameraPos(), {5, 5, 5}, 1e-3f);
 
     // Without cameraPoint the derived point is behind the target again.
     follow->cameraPoint = nullptr;
     follow->cameraSmooth = 10;
     engine->frame(0.1f);
-    expectVecNear(cameraPos(), wanted);
+    expectNear(cameraPos(), wanted);
 }
 
 TEST_F(FollowCameraTest, ImmediatePinsMoveAtOnceAndAlignToTransformKeepsTheViewingDistance) {
@@ -222,12 +219,12 @@ TEST_F(FollowCameraTest, ImmediatePinsMoveAtOnceAndAlignToTransformKeepsTheViewi
         pose.setPosition({7, 1, -2});
         pose.setEulerAngles({0, 90, 0}); // looks along +X
         follow->alignToTransform(&pose, true);
-        expectVecNear(cameraPos(), {7, 1, -2});
-        expectVecNear(follow->getTargetPosition(), Vector3{7 + c.distance, 1, -2});
-        expectVecNear(follow->transform().forward(), {1, 0, 0});
+        expectNear(cameraPos(), {7, 1, -2});
+        expectNear(follow->getTargetPosition(), Vector3{7 + c.distance, 1, -2});
+        expectNear(follow->transform().forward(), {1, 0, 0});
 
         follow->cancelFixedPositions();
-        expectVecNear(follow->getTargetPosition(), {0, 0, 10});
+        expectNear(follow->getTargetPosition(), {0, 0, 10});
     }
 }
 
@@ -242,23 +239,23 @@ TEST_F(FollowCameraTest, TargetSpaceCarriesDirectionUpAndOffsetsByTheTargetsFram
     follow->cameraOffset = {1, 0, 0};
     follow->cameraSmooth = 0; // the snap alone places the camera
     // Target point: (1, 2, 3) + 2 x forward.
-    expectVecNear(follow->getTargetPosition(), {3, 2, 3});
+    expectNear(follow->getTargetPosition(), {3, 2, 3});
 
     // By the target: up, 2 x back, and both offsets on world axes.
     const Vector3 byTarget = Vector3{1, 2, 3} + Vector3{0, 0, 1} + Vector3{0, 1, 0} +
                              Vector3{-2, 0, 0} + Vector3{1, 0, 0};
-    expectVecNear(follow->getCameraPositionByTarget(), byTarget);
+    expectNear(follow->getCameraPositionByTarget(), byTarget);
     follow->resetCameraPositionByTarget();
-    expectVecNear(cameraPos(), byTarget);
+    expectNear(cameraPos(), byTarget);
     // The pin is gone again: the wanted point is derived, with cameraOffset as 2 x right.
-    expectVecNear(follow->getCameraPosition(),
-                  Vector3{3, 2, 3} + Vector3{0, 1, 0} + Vector3{-2, 0, 0} + Vector3{0, 0, -2});
+    expectNear(follow->getCameraPosition(),
+               Vector3{3, 2, 3} + Vector3{0, 1, 0} + Vector3{-2, 0, 0} + Vector3{0, 0, -2});
 
     follow->useCameraTargetSpace = false;
-    expectVecNear(follow->getTargetPosition(), {1, 2, 4});
+    expectNear(follow->getTargetPosition(), {1, 2, 4});
     engine->frame(0.02f);
-    expectVecNear(follow->getCameraPosition(),
-                  Vector3{1, 2, 4} + Vector3{0, 1, 0} + Vector3{0, 0, -1} + Vector3{1, 0, 0});
+    expectNear(follow->getCameraPosition(),
+               Vector3{1, 2, 4} + Vector3{0, 1, 0} + Vector3{0, 0, -1} + Vector3{1, 0, 0});
 }
 
 TEST_F(FollowCameraTest, WithoutATargetTheTargetPointIsTheOriginPlusItsOffset) {

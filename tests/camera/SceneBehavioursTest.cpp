@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "camera/AutoCreateInstance.h"
 #include "camera/AutoRotation.h"
 #include "camera/CameraBackgroundColor.h"
@@ -21,11 +22,7 @@ using namespace vx;
 
 namespace {
 
-void expectVecNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 using SceneBehavioursTest = test::EngineTest;
 
@@ -39,15 +36,15 @@ TEST_F(SceneBehavioursTest, SmoothFollowClosesItsFractionOnTheChosenAxesOnly) {
     f.y = true;
     for (float expectedY : {4.0f, 6.0f, 7.0f}) {
         engine->frame();
-        expectVecNear(go.transform().position(), {0, expectedY, 0});
+        expectNear(go.transform().position(), {0, expectedY, 0});
     }
     // The same per tick whatever the frame time.
     engine->frame(0.5f);
-    expectVecNear(go.transform().position(), {0, 7.5f, 0});
+    expectNear(go.transform().position(), {0, 7.5f, 0});
 
     destroyImmediate(target.gameObject());
     engine->frame();
-    expectVecNear(go.transform().position(), {0, 7.5f, 0});
+    expectNear(go.transform().position(), {0, 7.5f, 0});
 }
 
 TEST_F(SceneBehavioursTest, AutoRotationTurnsAboutItsOwnOrTheWorldAxis) {
@@ -55,7 +52,7 @@ TEST_F(SceneBehavioursTest, AutoRotationTurnsAboutItsOwnOrTheWorldAxis) {
     spinner.addComponent<AutoRotation>();
     // Defaults: one degree per second about the vertical axis.
     engine->runFrames(60);
-    expectVecNear(spinner.transform().eulerAngles(), {0, 1, 0}, 1e-3f);
+    expectNear(spinner.transform().eulerAngles(), {0, 1, 0}, 1e-3f);
 
     // Pitched to face down, its own up is a world horizontal: turning about it swings the
     // forward axis round, while turning about the world vertical leaves it pointing down.
@@ -71,11 +68,11 @@ TEST_F(SceneBehavioursTest, AutoRotationTurnsAboutItsOwnOrTheWorldAxis) {
         r.speed = 90;
         r.worldSpace = c.worldSpace;
         const Vector3 before = go.transform().forward();
-        expectVecNear(before, {0, -1, 0});
+        expectNear(before, {0, -1, 0});
         engine->runFrames(60);
         const Vector3 after = go.transform().forward();
         if (c.staysDown) {
-            expectVecNear(after, before, 1e-3f);
+            expectNear(after, before, 1e-3f);
         } else {
             EXPECT_NEAR(after.y, 0, 1e-3f);
             EXPECT_NEAR(std::abs(after.x), 1, 1e-3f);
@@ -111,13 +108,13 @@ TEST_F(SceneBehavioursTest, LookAtCameraFacesTheMainCamera) {
     go.transform().setEulerAngles({10, 20, 30});
     go.addComponent<LookAtCamera>();
     engine->frame();
-    expectVecNear(go.transform().forward(), {0.6f, 0.8f, 0});
+    expectNear(go.transform().forward(), {0.6f, 0.8f, 0});
 
     // With no main camera it stays as it is.
     destroyImmediate(camGo);
     go.transform().setEulerAngles({0, 0, 0});
     engine->frame();
-    expectVecNear(go.transform().forward(), {0, 0, 1});
+    expectNear(go.transform().forward(), {0, 0, 1});
 }
 
 TEST_F(SceneBehavioursTest, MouseFollowerSitsUnderThePointerInItsParentsRectangle) {

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "gameplay/AuthoringCommands.h"
 #include "gameplay/ChainJoint.h"
 #include "gameplay/ChainMaker.h"
@@ -13,18 +14,14 @@ using namespace vx;
 
 namespace {
 
-void expectVecNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 void expectPinned(const ConfigurableJoint& j, const Rigidbody& to, Vector3 anchor,
                   Vector3 connectedAnchor) {
     EXPECT_EQ(j.connectedBody(), &to);
     EXPECT_FALSE(j.autoConfigureConnectedAnchor());
-    expectVecNear(j.anchorPoint(), anchor);
-    expectVecNear(j.connectedAnchor(), connectedAnchor);
+    expectNear(j.anchorPoint(), anchor);
+    expectNear(j.connectedAnchor(), connectedAnchor);
     EXPECT_EQ(j.xMotion(), JointMotion::Locked);
     EXPECT_EQ(j.yMotion(), JointMotion::Locked);
     EXPECT_EQ(j.zMotion(), JointMotion::Locked);
@@ -86,7 +83,7 @@ TEST_F(ChainTest, FiveLinksOverTenUnitsEachPinnedToTheOneBeforeAndTheEndToTheLas
         GameObject& link = *made[i];
         EXPECT_EQ(link.name(), "item_" + std::to_string(i));
         EXPECT_TRUE(link.activeInHierarchy());
-        expectVecNear(link.transform().position(), {2.0f * i, 0, 0});
+        expectNear(link.transform().position(), {2.0f * i, 0, 0});
         const auto joints = link.getComponents<ConfigurableJoint>();
         ASSERT_EQ(joints.size(), 1u);
         // Its point "1" to the previous body's point "2" (start's own "2" for the first).
@@ -130,8 +127,8 @@ TEST_F(ChainTest, LinksGoAlongTheLineInAnyDirectionKeepingTheTemplateRotation) {
     maker->onCreateJoins();
     const auto made = links();
     ASSERT_EQ(made.size(), 3u);
-    expectVecNear(made[2]->transform().position(), {0, -4, 0});
-    expectVecNear(made[2]->transform().eulerAngles(), {0, 0, 90});
+    expectNear(made[2]->transform().position(), {0, -4, 0});
+    expectNear(made[2]->transform().eulerAngles(), {0, 0, 90});
 }
 
 TEST_F(ChainTest, MissingPartsBuildNothing) {

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "gameplay/Grenade.h"
 #include "gameplay/GrenadeThrower.h"
 #include "platform/assets/Json.h"
@@ -13,11 +14,7 @@ using namespace vx;
 
 namespace {
 
-void expectVecNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 constexpr float Dt = 1.0f / 60;
 const float Cos45 = std::sqrt(0.5f);
@@ -123,25 +120,25 @@ TEST_F(GrenadeTest, MarkersShowTheArc) {
     ASSERT_EQ(markers.size(), 20u);
     for (const Ref<GameObject>& m : markers)
         EXPECT_EQ(m->transform().parent(), nullptr);
-    expectVecNear(markers[0]->transform().position(), Vector3::zero());
-    expectVecNear(markers[1]->transform().position(),
-                  {12 * Cos45 * 0.3f, 12 * Cos45 * 0.3f - 0.4413f, 0});
+    expectNear(markers[0]->transform().position(), Vector3::zero());
+    expectNear(markers[1]->transform().position(),
+               {12 * Cos45 * 0.3f, 12 * Cos45 * 0.3f - 0.4413f, 0});
 
     const Quaternion lastBefore = markers[19]->transform().rotation();
     hold("Horizontal", 1, 0.5f);
     hold("Vertical", 1, 0.1f);
     engine->frame();
     const float speed = t.currentDesiredSpeed();
-    expectVecNear(t.throwDirection(), expectedDirection(t.currentDesiredAngle()));
+    expectNear(t.throwDirection(), expectedDirection(t.currentDesiredAngle()));
     for (size_t i = 0; i < markers.size(); ++i) {
         SCOPED_TRACE(i);
         const float time = 0.3f * static_cast<float>(i);
         const Vector3 want =
             expectedDirection(45) * (speed * time) + Vector3{0, -0.5f * 9.80665f * time * time, 0};
-        expectVecNear(markers[i]->transform().position(), want, 1e-3f);
+        expectNear(markers[i]->transform().position(), want, 1e-3f);
         if (i + 1 < markers.size()) {
             const Vector3 step = markers[i + 1]->transform().position() - want;
-            expectVecNear(markers[i]->transform().forward(), step.normalized(), 1e-4f);
+            expectNear(markers[i]->transform().forward(), step.normalized(), 1e-4f);
         }
     }
     const Quaternion lastAfter = markers[19]->transform().rotation();
@@ -178,7 +175,7 @@ TEST_F(GrenadeTest, AThrownGrenadeFliesTheEulerPathAndGoesBelowGround) {
     EXPECT_GE(heightAfter(ticks), 0);
     EXPECT_LT(heightAfter(ticks + 1), 0);
     // The template stays where it was.
-    expectVecNear(grenadeTemplate->transform().position(), {0, 50, 0});
+    expectNear(grenadeTemplate->transform().position(), {0, 50, 0});
 }
 
 TEST_F(GrenadeTest, EachPressThrowsItsOwnGrenade) {
@@ -191,11 +188,10 @@ TEST_F(GrenadeTest, EachPressThrowsItsOwnGrenade) {
     EXPECT_NE(&live[0]->gameObject(), &live[1]->gameObject());
     // The second carries the turned heading; the first kept its own.
     EXPECT_NEAR(live[0]->m_CurrentVelocity.z, 0, 1e-4f);
-    expectVecNear(
-        Vector3{live[1]->m_CurrentVelocity.x, 0, live[1]->m_CurrentVelocity.z}.normalized(),
-        Vector3{expectedDirection(t.currentDesiredAngle()).x, 0,
-                expectedDirection(t.currentDesiredAngle()).z}
-            .normalized());
+    expectNear(Vector3{live[1]->m_CurrentVelocity.x, 0, live[1]->m_CurrentVelocity.z}.normalized(),
+               Vector3{expectedDirection(t.currentDesiredAngle()).x, 0,
+                       expectedDirection(t.currentDesiredAngle()).z}
+                   .normalized());
     destroyImmediate(live[0]->gameObject());
     engine->frame();
     EXPECT_EQ(flying().size(), 1u);
@@ -247,8 +243,8 @@ TEST_F(GrenadeTest, SceneDataConfiguresBoth) {
     ASSERT_EQ(t->trajectoryObjects().size(), 3u);
     // Cap √(10 × 2) below the starting 12.
     EXPECT_NEAR(t->currentDesiredSpeed(), std::sqrt(20.0f), 1e-4f);
-    expectVecNear(t->trajectoryObjects()[2]->transform().position(),
-                  expectedDirection(0) * (std::sqrt(20.0f) * 2) + Vector3{0, -4, 0}, 1e-3f);
+    expectNear(t->trajectoryObjects()[2]->transform().position(),
+               expectedDirection(0) * (std::sqrt(20.0f) * 2) + Vector3{0, -4, 0}, 1e-3f);
     fire();
     std::vector<Grenade*> live = flying();
     ASSERT_EQ(live.size(), 1u);

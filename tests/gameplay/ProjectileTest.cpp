@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "gameplay/Projectile.h"
 #include "platform/assets/Json.h"
 #include "platform/assets/SceneReader.h"
@@ -19,11 +20,7 @@ using namespace vx;
 
 namespace {
 
-void expectVecNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 // The dots' expected local position for a velocity and the physics gravity's y.
 Vector3 onCurve(Vector3 v, float g, float t) {
@@ -99,16 +96,16 @@ TEST_F(ProjectileTest, DotsLieOnTheCurveOfTheVelocityAndThePhysicsGravity) {
         ASSERT_NE(r, nullptr);
         EXPECT_NEAR(r->material()->color().b, 0.6f, 1e-6f);
         const float t = 0.1f * static_cast<float>(i);
-        expectVecNear(ball->transform().localPosition(), onCurve(v, -4, t));
+        expectNear(ball->transform().localPosition(), onCurve(v, -4, t));
         const float size = 0.5f - 0.4f * static_cast<float>(i) / 10;
-        expectVecNear(ball->transform().localScale(), {size, size, size});
+        expectNear(ball->transform().localScale(), {size, size, size});
         if (i > 0) {
             const Vector3 step =
                 ball->transform().position() - p.balls()[i - 1]->transform().position();
-            expectVecNear(ball->transform().forward(), step.normalized());
+            expectNear(ball->transform().forward(), step.normalized());
         }
     }
-    expectVecNear(p.balls()[1]->transform().localPosition(), {0, 0.5f - 0.02f, 0.5f});
+    expectNear(p.balls()[1]->transform().localPosition(), {0, 0.5f - 0.02f, 0.5f});
 }
 
 TEST_F(ProjectileTest, CustomDotsAreTheChildrenAndKeepTheirScale) {
@@ -122,8 +119,8 @@ TEST_F(ProjectileTest, CustomDotsAreTheChildrenAndKeepTheirScale) {
     ASSERT_EQ(p.balls().size(), 3u);
     EXPECT_EQ(p.balls()[2]->name(), "c");
     const float g = PhysicsWorld::of(*engine).gravity().y;
-    expectVecNear(p.balls()[2]->transform().localPosition(), onCurve({0, 5, 5}, g, 1));
-    expectVecNear(p.balls()[2]->transform().localScale(), {2, 2, 2});
+    expectNear(p.balls()[2]->transform().localPosition(), onCurve({0, 5, 5}, g, 1));
+    expectNear(p.balls()[2]->transform().localScale(), {2, 2, 2});
 
     // No children: nothing to lay out, and a drag still changes the velocity.
     addCanvas();
@@ -170,16 +167,15 @@ TEST_F(ProjectileTest, DragsChangeVelocityAndYawFromTheTouchDownState) {
         Projectile& p = launcher(c.mode);
         dragBy(c.delta);
         EXPECT_TRUE(p.isDragging());
-        expectVecNear(p._currentVelocity, c.velocity);
+        expectNear(p._currentVelocity, c.velocity);
         // Several frames at the same point change nothing more.
         moveTo(feed().pointer());
         EXPECT_NEAR(p.transform().eulerAngles().y, c.yaw, 1e-3f);
         const float g = PhysicsWorld::of(*engine).gravity().y;
-        expectVecNear(p.balls()[3]->transform().localPosition(),
-                      onCurve(p._currentVelocity, g, 0.3f));
+        expectNear(p.balls()[3]->transform().localPosition(), onCurve(p._currentVelocity, g, 0.3f));
         // Back to the start restores the touch-down state.
         moveTo({100, 100});
-        expectVecNear(p._currentVelocity, {0, 5, 5});
+        expectNear(p._currentVelocity, {0, 5, 5});
         EXPECT_NEAR(p.transform().eulerAngles().y, 0, 1e-3f);
         release();
         EXPECT_FALSE(p.isDragging());
@@ -196,7 +192,7 @@ TEST_F(ProjectileTest, UiDecidesOnlyWhereADragStarts) {
     press(ui);
     moveTo({ui.x, ui.y + 300});
     EXPECT_FALSE(p.isDragging());
-    expectVecNear(p._currentVelocity, {0, 5, 5});
+    expectNear(p._currentVelocity, {0, 5, 5});
     release();
 
     // Shown on touch-down; the same frame's layout hides the dot at the launch point again.
@@ -219,9 +215,9 @@ TEST_F(ProjectileTest, WorldVelocityAndHeldRotation) {
     Projectile& p = go.addComponent<Projectile>();
     engine->frame();
     // Turned 90 degrees about up, +Z runs along +X.
-    expectVecNear(p.getCurrentVelocity(), {5, 5, 0});
+    expectNear(p.getCurrentVelocity(), {5, 5, 0});
     go.transform().setLocalScale({2, 2, 2});
-    expectVecNear(p.getCurrentVelocity(), {10, 10, 0});
+    expectNear(p.getCurrentVelocity(), {10, 10, 0});
 
     // The parent turns; the launcher keeps its world rotation.
     parent.transform().setEulerAngles({0, 30, 0});
@@ -262,8 +258,8 @@ TEST_F(ProjectileTest, ABodyLaunchedWithTheWorldVelocityFliesThroughTheDots) {
         // |g| * step * t / 2.
         const float t = 0.2f * static_cast<float>(i);
         const float lag = 0.5f * 9.81f * fixedStep * t;
-        expectVecNear(shot.transform().position() + Vector3{0, lag, 0},
-                      p.balls()[i]->transform().position(), 5e-3f);
+        expectNear(shot.transform().position() + Vector3{0, lag, 0},
+                   p.balls()[i]->transform().position(), 5e-3f);
     }
 }
 
@@ -274,7 +270,7 @@ TEST_F(ProjectileTest, OffSwitchesAndMissingParts) {
     // No canvas: no drag to measure, and nothing breaks.
     dragBy({0, 300});
     EXPECT_FALSE(p.isDragging());
-    expectVecNear(p._currentVelocity, {0, 5, 5});
+    expectNear(p._currentVelocity, {0, 5, 5});
     release();
     // The hold still applies without a canvas.
     EXPECT_NEAR(p.transform().eulerAngles().y, 0, 1e-3f);
@@ -300,7 +296,7 @@ TEST_F(ProjectileTest, OffSwitchesAndMissingParts) {
     dragBy({0, 60});
     EXPECT_FALSE(p.balls()[4]);
     const float g = PhysicsWorld::of(*engine).gravity().y;
-    expectVecNear(p.balls()[5]->transform().localPosition(), onCurve(p._currentVelocity, g, 0.5f));
+    expectNear(p.balls()[5]->transform().localPosition(), onCurve(p._currentVelocity, g, 0.5f));
 }
 
 TEST_F(ProjectileTest, SceneDataConfiguresIt) {
@@ -319,8 +315,8 @@ TEST_F(ProjectileTest, SceneDataConfiguresIt) {
     EXPECT_FLOAT_EQ(p->maxSpeed, 20);
     ASSERT_EQ(p->balls().size(), 4u);
     const float g = PhysicsWorld::of(*engine).gravity().y;
-    expectVecNear(p->balls()[2]->transform().localPosition(), onCurve({1, 2, 3}, g, 0.5f));
-    expectVecNear(p->balls()[2]->transform().localScale(), Vector3::one() * (2 * 0.3f));
+    expectNear(p->balls()[2]->transform().localPosition(), onCurve({1, 2, 3}, g, 0.5f));
+    expectNear(p->balls()[2]->transform().localScale(), Vector3::one() * (2 * 0.3f));
 
     const Json bad =
         Json::parse(R"({"name": "x", "components": [{"type": "Projectile", "mode": "PM_Z"}]})");

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "platform/core/Log.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -10,11 +11,7 @@ using namespace vx;
 
 namespace {
 
-void expectNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 class MeshTest : public test::EngineTest {};
 

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "platform/assets/Json.h"
 #include "platform/assets/Registry.h"
 #include "platform/assets/SceneReader.h"
@@ -16,11 +17,7 @@ using namespace vx;
 
 namespace {
 
-void expectNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using test::expectNear;
 
 // An S through uneven points in 3D: enough bends that a wrong basin or a wrong parameter shows.
 const std::vector<Vector3> kWinding = {{0, 0, 0}, {1, 0.5f, 3}, {4, 1, 3.5f},
