@@ -9,48 +9,61 @@ namespace vx {
 
 namespace {
 
-// Rows per task: fixed, so how work is split never depends on the thread count.
-constexpr int RowBlock = 2;
 // Symmetric red-black Gauss-Seidel sweeps before and after the coarse correction.
 constexpr int Smoothing = 2;
 constexpr int CoarsestSweeps = 12;
 // Coarsening stops once no side of the grid is longer than this.
 constexpr int CoarsestSide = 6;
+// Smoothing, residuals and transfers write each cell from values no other task of the same
+// dispatch writes, so how their rows are split changes the timing only, never the results:
+// tasks of about this many cells, and levels below SerialCells on the calling thread alone,
+// where waking the workers costs more than the sweep.
+constexpr int TaskCells = 1024;
+constexpr size_t SerialCells = 4096;
 
 int interiorRows(int ny, int nz) {
     return (ny - 2) * (nz == 1 ? 1 : nz - 2);
 }
 
-// Calls fn(first cell of the row's interior, j, k) for the interior rows of a task's block.
-template <class Fn> void forRowBlock(int nx, int ny, int nz, int block, Fn&& fn) {
+// Calls fn(first cell of the row's interior, j, k) for every interior row.
+template <class Fn> void forRows(int nx, int ny, int nz, FluidThreadPool& pool, Fn&& fn) {
     const int rows = interiorRows(ny, nz);
-    const int end = std::min(rows, (block + 1) * RowBlock);
-    for (int row = block * RowBlock; row < end; ++row) {
-        const int j = 1 + row % (ny - 2);
-        const int k = nz == 1 ? 0 : 1 + row / (ny - 2);
-        fn((k * ny + j) * nx + 1, j, k);
+    const int perTask = std::max(1, TaskCells / nx);
+    const int tasks = (rows + perTask - 1) / perTask;
+    auto task = [&](int t) {
+        const int end = std::min(rows, (t + 1) * perTask);
+        for (int row = t * perTask; row < end; ++row) {
+            const int j = 1 + row % (ny - 2);
+            const int k = nz == 1 ? 0 : 1 + row / (ny - 2);
+            fn((k * ny + j) * nx + 1, j, k);
+        }
+    };
+    if (static_cast<size_t>(nx) * ny * nz < SerialCells) {
+        for (int t = 0; t < tasks; ++t)
+            task(t);
+    } else {
+        pool.run(tasks, task);
     }
 }
 
-int rowBlocks(int ny, int nz) {
-    return (interiorRows(ny, nz) + RowBlock - 1) / RowBlock;
-}
+// Blocks of a sum: their partial sums add in a fixed order, so this fixes the result's bits.
+// Small enough that a level of 32k cells gives every one of 8 threads several blocks.
+constexpr int Block = 1024;
 
-constexpr int Block = 4096;
-
-// Calls fn(begin, end) over all cells in fixed blocks.
+// Calls fn(begin, end) over all cells in blocks (a per-cell map: any split gives the same).
 template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
-    const int blocks = static_cast<int>((n + Block - 1) / Block);
-    pool.run(blocks, [&](int b) { fn(size_t(b) * Block, std::min(n, size_t(b + 1) * Block)); });
+    const int blocks = static_cast<int>((n + TaskCells - 1) / TaskCells);
+    pool.run(blocks,
+             [&](int b) { fn(size_t(b) * TaskCells, std::min(n, size_t(b + 1) * TaskCells)); });
 }
 
-// Largest of fn(begin, end) over the blocks.
+// Largest of fn(begin, end) over the blocks (exact, so any split gives the same).
 template <class Fn>
 float maxOver(size_t n, FluidThreadPool& pool, std::vector<float>& partial, Fn&& fn) {
-    const int blocks = static_cast<int>((n + Block - 1) / Block);
+    const int blocks = static_cast<int>((n + TaskCells - 1) / TaskCells);
     partial.assign(blocks, 0.0f);
     pool.run(blocks, [&](int b) {
-        partial[b] = fn(size_t(b) * Block, std::min(n, size_t(b + 1) * Block));
+        partial[b] = fn(size_t(b) * TaskCells, std::min(n, size_t(b + 1) * TaskCells));
     });
     float worst = 0;
     for (float v : partial)
@@ -90,7 +103,7 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
 }
 
 size_t FluidPressureGrid::memoryBytes() const {
-    size_t b = (res_.capacity() + s_.capacity() + q_.capacity()) * sizeof(float);
+    size_t b = s_.capacity() * sizeof(float);
     for (int i = 0; i < Slots; ++i)
         b += (rhs_[i].capacity() + p_[i].capacity()) * sizeof(float);
     for (const Level& l : levels_)
@@ -128,24 +141,28 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         c.nz = fine.nz == 1 ? 1 : (fine.nz - 1) / 2 + 2;
         c.type.assign(static_cast<size_t>(c.nx) * c.ny * c.nz, Air);
         // A coarse cell is fluid if any of its cells is, solid only if all of them are.
-        pool.run(c.ny * c.nz, [&](int row) {
-            const int j = row % c.ny, k = row / c.ny;
-            for (int i = 0; i < c.nx; ++i) {
-                bool fluid = false, open = false, any = false;
-                for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
-                    for (int dj = -1; dj <= 0; ++dj)
-                        for (int di = -1; di <= 0; ++di) {
-                            const int fi = 2 * i + di, fj = 2 * j + dj;
-                            const int fk = c.nz == 1 ? 0 : 2 * k + dk;
-                            if (fi < 0 || fj < 0 || fk < 0 || fi >= fine.nx || fj >= fine.ny ||
-                                fk >= fine.nz)
-                                continue;
-                            const uint8_t t = fine.type[(fk * fine.ny + fj) * fine.nx + fi];
-                            any = true;
-                            fluid |= t == Fluid;
-                            open |= t == Air;
-                        }
-                c.type[(k * c.ny + j) * c.nx + i] = fluid ? Fluid : (open || !any ? Air : Solid);
+        const int rows = c.ny * c.nz, perTask = std::max(1, TaskCells / c.nx);
+        pool.run((rows + perTask - 1) / perTask, [&](int t) {
+            for (int row = t * perTask; row < std::min(rows, (t + 1) * perTask); ++row) {
+                const int j = row % c.ny, k = row / c.ny;
+                for (int i = 0; i < c.nx; ++i) {
+                    bool fluid = false, open = false, any = false;
+                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
+                        for (int dj = -1; dj <= 0; ++dj)
+                            for (int di = -1; di <= 0; ++di) {
+                                const int fi = 2 * i + di, fj = 2 * j + dj;
+                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
+                                if (fi < 0 || fj < 0 || fk < 0 || fi >= fine.nx || fj >= fine.ny ||
+                                    fk >= fine.nz)
+                                    continue;
+                                const uint8_t t = fine.type[(fk * fine.ny + fj) * fine.nx + fi];
+                                any = true;
+                                fluid |= t == Fluid;
+                                open |= t == Air;
+                            }
+                    c.type[(k * c.ny + j) * c.nx + i] =
+                        fluid ? Fluid : (open || !any ? Air : Solid);
+                }
             }
         });
     }
@@ -156,14 +173,29 @@ void FluidPressureGrid::applyA(const Level& l, const float* in, float* out,
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
     const float* diag = l.diag.data();
-    pool.run(rowBlocks(l.ny, l.nz), [&](int block) {
-        forRowBlock(l.nx, l.ny, l.nz, block, [&](int c0, int, int) {
-            for (int c = c0; c < c0 + l.nx - 2; ++c) {
-                float nb = in[c - 1] + in[c + 1] + in[c - sy] + in[c + sy];
-                if (three) nb += in[c - sz] + in[c + sz];
-                out[c] = diag[c] > 0 ? diag[c] * in[c] - nb : 0.0f;
-            }
-        });
+    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int, int) {
+        for (int c = c0; c < c0 + l.nx - 2; ++c) {
+            float nb = in[c - 1] + in[c + 1] + in[c - sy] + in[c + sy];
+            if (three) nb += in[c - sz] + in[c + sz];
+            out[c] = diag[c] > 0 ? diag[c] * in[c] - nb : 0.0f;
+        }
+    });
+}
+
+void FluidPressureGrid::residual(Level& l, FluidThreadPool& pool) const {
+    const int sy = l.nx, sz = l.nx * l.ny;
+    const bool three = l.nz > 1;
+    const float* diag = l.diag.data();
+    const float* x = l.x.data();
+    const float* b = l.b.data();
+    float* r = l.r.data();
+    // r stays 0 outside the interior from prepareLevels.
+    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int, int) {
+        for (int c = c0; c < c0 + l.nx - 2; ++c) {
+            float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
+            if (three) nb += x[c - sz] + x[c + sz];
+            r[c] = diag[c] > 0 ? b[c] - (diag[c] * x[c] - nb) : 0.0f;
+        }
     });
 }
 
@@ -173,17 +205,15 @@ void FluidPressureGrid::smooth(Level& l, int colour, FluidThreadPool& pool) cons
     const float* diag = l.diag.data();
     const float* b = l.b.data();
     float* x = l.x.data();
-    pool.run(rowBlocks(l.ny, l.nz), [&](int block) {
-        forRowBlock(l.nx, l.ny, l.nz, block, [&](int c0, int j, int k) {
-            // Cells of one colour: (i + j + k) % 2 == colour, starting from i = 1.
-            const int first = ((1 + j + k) & 1) == colour ? 0 : 1;
-            for (int c = c0 + first; c < c0 + l.nx - 2; c += 2) {
-                if (!(diag[c] > 0)) continue;
-                float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
-                if (three) nb += x[c - sz] + x[c + sz];
-                x[c] = (b[c] + nb) / diag[c];
-            }
-        });
+    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int j, int k) {
+        // Cells of one colour: (i + j + k) % 2 == colour, starting from i = 1.
+        const int first = ((1 + j + k) & 1) == colour ? 0 : 1;
+        for (int c = c0 + first; c < c0 + l.nx - 2; c += 2) {
+            if (!(diag[c] > 0)) continue;
+            float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
+            if (three) nb += x[c - sz] + x[c + sz];
+            x[c] = (b[c] + nb) / diag[c];
+        }
     });
 }
 
@@ -206,44 +236,36 @@ void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
         smooth(l, 0, pool);
         smooth(l, 1, pool);
     }
-    applyA(l, l.x.data(), l.r.data(), pool);
-    forBlocks(l.r.size(), pool, [&](size_t begin, size_t end) {
-        for (size_t c = begin; c < end; ++c)
-            l.r[c] = l.diag[c] > 0 ? l.b[c] - l.r[c] : 0.0f;
-    });
+    residual(l, pool);
 
     Level& c = levels_[level + 1];
     // The coarse Laplacian spans cells twice as wide: residuals summed over the 2^d children
     // and scaled by 4 / 2^d. Prolongation copies the coarse value back, the transpose up to
     // that scale, so the cycle is symmetric and CG may use it.
     const float scale = c.nz == 1 ? 1.0f : 0.5f;
-    pool.run(rowBlocks(c.ny, c.nz), [&](int block) {
-        forRowBlock(c.nx, c.ny, c.nz, block, [&](int c0, int j, int k) {
-            for (int i = 1; i < c.nx - 1; ++i) {
-                float sum = 0;
-                if (c.type[c0 + i - 1] == Fluid)
-                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
-                        for (int dj = -1; dj <= 0; ++dj)
-                            for (int di = -1; di <= 0; ++di) {
-                                const int fi = 2 * i + di, fj = 2 * j + dj;
-                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
-                                if (fi >= l.nx || fj >= l.ny || fk >= l.nz) continue;
-                                sum += l.r[(fk * l.ny + fj) * l.nx + fi];
-                            }
-                c.b[c0 + i - 1] = scale * sum;
-            }
-        });
+    forRows(c.nx, c.ny, c.nz, pool, [&](int c0, int j, int k) {
+        for (int i = 1; i < c.nx - 1; ++i) {
+            float sum = 0;
+            if (c.type[c0 + i - 1] == Fluid)
+                for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
+                    for (int dj = -1; dj <= 0; ++dj)
+                        for (int di = -1; di <= 0; ++di) {
+                            const int fi = 2 * i + di, fj = 2 * j + dj;
+                            const int fk = c.nz == 1 ? 0 : 2 * k + dk;
+                            if (fi >= l.nx || fj >= l.ny || fk >= l.nz) continue;
+                            sum += l.r[(fk * l.ny + fj) * l.nx + fi];
+                        }
+            c.b[c0 + i - 1] = scale * sum;
+        }
     });
     vcycle(level + 1, pool);
-    pool.run(rowBlocks(l.ny, l.nz), [&](int block) {
-        forRowBlock(l.nx, l.ny, l.nz, block, [&](int c0, int j, int k) {
-            const int cj = (j + 1) / 2, ck = l.nz == 1 ? 0 : (k + 1) / 2;
-            const float* row = &c.x[(static_cast<size_t>(ck) * c.ny + cj) * c.nx];
-            for (int i = 1; i < l.nx - 1; ++i) {
-                const int f = c0 + i - 1;
-                if (l.diag[f] > 0) l.x[f] += row[(i + 1) / 2];
-            }
-        });
+    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int j, int k) {
+        const int cj = (j + 1) / 2, ck = l.nz == 1 ? 0 : (k + 1) / 2;
+        const float* row = &c.x[(static_cast<size_t>(ck) * c.ny + cj) * c.nx];
+        for (int i = 1; i < l.nx - 1; ++i) {
+            const int f = c0 + i - 1;
+            if (l.diag[f] > 0) l.x[f] += row[(i + 1) / 2];
+        }
     });
     for (int s = 0; s < Smoothing; ++s) {
         smooth(l, 1, pool);
@@ -258,43 +280,41 @@ int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, Fluid
     FluidBuffer<float>& p = p_[slot];
     const FluidBuffer<float>& rhs = rhs_[slot];
     p.assign(n, 0.0f);
-    res_.resize(n);
     s_.resize(n);
-    q_.assign(n, 0.0f);
+    // The residual is the V-cycle's right-hand side, which the cycle only reads; A s goes to
+    // the finest level's residual buffer, which the cycle only needs while it runs.
+    float* res = l0.b.data();
+    float* q = l0.r.data();
     std::vector<float> largest;
     float worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
         float w = 0;
         for (size_t c = begin; c < end; ++c) {
-            res_[c] = l0.diag[c] > 0 ? rhs[c] : 0.0f;
-            w = std::max(w, std::fabs(res_[c]));
+            res[c] = l0.diag[c] > 0 ? rhs[c] : 0.0f;
+            w = std::max(w, std::fabs(res[c]));
         }
         return w;
     });
     if (!(worst > tolerance)) return 0;
     std::vector<double> partial;
     auto precondition = [&] {
-        forBlocks(n, pool, [&](size_t begin, size_t end) {
-            std::copy(res_.begin() + begin, res_.begin() + end, l0.b.begin() + begin);
-        });
         vcycle(0, pool);
-        return reduce(count, pool, partial, [&](int c) { return double(res_[c]) * l0.x[c]; });
+        return reduce(count, pool, partial, [&](int c) { return double(res[c]) * l0.x[c]; });
     };
     double rho = precondition();
     forBlocks(n, pool, [&](size_t begin, size_t end) {
         std::copy(l0.x.begin() + begin, l0.x.begin() + end, s_.begin() + begin);
     });
     for (int it = 1; it <= maxIterations; ++it) {
-        applyA(l0, s_.data(), q_.data(), pool);
-        const double sq =
-            reduce(count, pool, partial, [&](int c) { return double(s_[c]) * q_[c]; });
+        applyA(l0, s_.data(), q, pool);
+        const double sq = reduce(count, pool, partial, [&](int c) { return double(s_[c]) * q[c]; });
         if (!(sq > 0) || !std::isfinite(rho)) return it;
         const float a = static_cast<float>(rho / sq);
         worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
             float w = 0;
             for (size_t c = begin; c < end; ++c) {
                 p[c] += a * s_[c];
-                res_[c] -= a * q_[c];
-                w = std::max(w, std::fabs(res_[c]));
+                res[c] -= a * q[c];
+                w = std::max(w, std::fabs(res[c]));
             }
             return w;
         });

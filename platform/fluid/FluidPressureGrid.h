@@ -53,13 +53,15 @@ private:
 
     void prepareLevels(FluidThreadPool& pool);
     void applyA(const Level& l, const float* in, float* out, FluidThreadPool& pool) const;
+    // r = b - A x on the level.
+    void residual(Level& l, FluidThreadPool& pool) const;
     void smooth(Level& l, int colour, FluidThreadPool& pool) const;
     void vcycle(size_t level, FluidThreadPool& pool);
 
     std::vector<Level> levels_{1};
     size_t used_ = 1;
     FluidBuffer<float> rhs_[Slots], p_[Slots];
-    FluidBuffer<float> res_, s_, q_;
+    FluidBuffer<float> s_;
 };
 
 } // namespace vx

@@ -4,6 +4,19 @@
 
 namespace vx {
 
+namespace {
+// A ticket packs the job's generation, its task count and the next task to hand out.
+constexpr int FieldBits = 20;
+constexpr uint64_t FieldMask = (uint64_t(1) << FieldBits) - 1;
+constexpr uint64_t GenerationMask = (uint64_t(1) << (64 - 2 * FieldBits)) - 1;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+} // namespace
+
 FluidThreadPool::FluidThreadPool(int threads) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < threads; ++i)
@@ -18,32 +31,53 @@ FluidThreadPool::~FluidThreadPool() {
         t.join();
 }
 
-void FluidThreadPool::drain() {
+bool FluidThreadPool::claim(uint32_t generation, int& task) {
+    uint64_t t = ticket_.load(std::memory_order_acquire);
     for (;;) {
-        int task = next_.fetch_add(1, std::memory_order_relaxed);
-        if (task >= jobCount_) break;
+        if ((t >> (2 * FieldBits)) != (generation & GenerationMask)) return false;
+        const uint64_t next = t & FieldMask, count = (t >> FieldBits) & FieldMask;
+        if (next >= count) return false;
+        if (ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel,
+                                          std::memory_order_acquire)) {
+            task = static_cast<int>(next);
+            return true;
+        }
+    }
+}
+
+void FluidThreadPool::drain(uint32_t generation) {
+    int task;
+    while (claim(generation, task)) {
         (*job_)(task);
+        done_.fetch_add(1, std::memory_order_release);
     }
 }
 
 void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {
     if (count <= 0) return;
-    // Too little work to pay for waking the workers.
-    if (workers_.empty() || count < 2 * threadCount()) {
+    // Too little work to pay for waking the workers (or more tasks than a ticket counts).
+    if (workers_.empty() || count < 2 * threadCount() || uint64_t(count) > FieldMask) {
         for (int i = 0; i < count; ++i)
             fn(i);
         return;
     }
     job_ = &fn;
-    jobCount_ = count;
-    next_.store(0, std::memory_order_relaxed);
-    busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
+    done_.store(0, std::memory_order_relaxed);
+    const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+    ticket_.store(((generation & GenerationMask) << (2 * FieldBits)) |
+                      (uint64_t(count) << FieldBits),
+                  std::memory_order_release);
+    generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
-    drain();
-    // Workers finish their last task; spin briefly, as passes are short.
-    while (busy_.load(std::memory_order_acquire) != 0)
-        std::this_thread::yield();
+    drain(generation);
+    // Only the tasks are waited for: a worker that wakes after they were all taken finds
+    // nothing to claim, so a descheduled one does not hold up the pass.
+    for (int spin = 0; done_.load(std::memory_order_acquire) != count; ++spin) {
+        if (spin < 4096)
+            pause();
+        else
+            std::this_thread::yield();
+    }
     job_ = nullptr;
 }
 
@@ -57,9 +91,7 @@ void FluidThreadPool::workerLoop() {
         for (int spin = 0; spin < 20000; ++spin) {
             now = generation_.load(std::memory_order_acquire);
             if (now != seen) break;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            pause();
         }
         if (now == seen) {
             generation_.wait(seen, std::memory_order_acquire);
@@ -67,8 +99,7 @@ void FluidThreadPool::workerLoop() {
         }
         seen = now;
         if (stop_.load()) return;
-        drain();
-        busy_.fetch_sub(1, std::memory_order_acq_rel);
+        drain(now);
     }
 }
 

@@ -25,13 +25,14 @@ public:
 
 private:
     void workerLoop();
-    void drain();
+    // Takes the next task of the given job, if it is still running and has one left.
+    bool claim(uint32_t generation, int& task);
+    void drain(uint32_t generation);
 
     std::vector<std::thread> workers_;
     const std::function<void(int)>* job_ = nullptr;
-    int jobCount_ = 0;
-    std::atomic<int> next_{0};
-    std::atomic<int> busy_{0};
+    std::atomic<uint64_t> ticket_{0};
+    std::atomic<int> done_{0};
     std::atomic<uint32_t> generation_{0};
     std::atomic<bool> stop_{false};
 };
