@@ -3,6 +3,8 @@
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
+#include <bit>
+#include <vector>
 
 namespace vx {
 
@@ -13,64 +15,97 @@ constexpr int MaxDigitBits = 11;
 constexpr int SortBlock = 4096;
 } // namespace
 
-void FluidGrid::reserve(int capacity) {
-    tmpKeys_.resize(capacity);
-    tmpValues_.resize(capacity);
-}
-
 size_t FluidGrid::memoryBytes() const {
-    return tmpKeys_.capacity() * 4 + tmpValues_.capacity() * 4 + histograms_.capacity() * 4 +
-           blockCells_.capacity() * 4 + cellStart_.capacity() * 4 + chunkCells_.capacity() * 4;
+    return histograms_.capacity() * 4 + blockCells_.capacity() * 4 + cellStart_.capacity() * 4 +
+           chunkCells_.capacity() * 4;
 }
 
-void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, FluidThreadPool& pool) {
+namespace {
+// The scratch arrays are float buffers the caller lends: keys and values pass through them as
+// bit patterns.
+inline uint32_t keyOf(const uint32_t* k, int i) {
+    return k[i];
+}
+inline uint32_t keyOf(const float* k, int i) {
+    return std::bit_cast<uint32_t>(k[i]);
+}
+inline void put(uint32_t* k, uint32_t slot, uint32_t v) {
+    k[slot] = v;
+}
+inline void put(float* k, uint32_t slot, uint32_t v) {
+    k[slot] = std::bit_cast<float>(v);
+}
+inline int32_t valueOf(const int32_t* v, int i) {
+    return v[i];
+}
+inline int32_t valueOf(const float* v, int i) {
+    return std::bit_cast<int32_t>(v[i]);
+}
+inline void put(int32_t* v, uint32_t slot, int32_t x) {
+    v[slot] = x;
+}
+inline void put(float* v, uint32_t slot, int32_t x) {
+    v[slot] = std::bit_cast<float>(x);
+}
+
+// One stable counting pass over the digit at shift.
+template <class SK, class SV, class DK, class DV>
+void sortPass(const SK* srcK, const SV* srcV, DK* dstK, DV* dstV, int n, int shift, int buckets,
+              std::vector<uint32_t>& histograms, FluidThreadPool& pool) {
+    const int blocks = (n + SortBlock - 1) / SortBlock;
+    pool.run(blocks, [&](int b) {
+        uint32_t* h = &histograms[static_cast<size_t>(b) * buckets];
+        std::fill(h, h + buckets, 0u);
+        int end = std::min(n, (b + 1) * SortBlock);
+        for (int k = b * SortBlock; k < end; ++k)
+            ++h[(keyOf(srcK, k) >> shift) & (buckets - 1)];
+    });
+    // Exclusive prefix over (digit, block): stable, so equal keys keep their order.
+    uint32_t sum = 0;
+    for (int d = 0; d < buckets; ++d)
+        for (int b = 0; b < blocks; ++b) {
+            uint32_t& h = histograms[static_cast<size_t>(b) * buckets + d];
+            uint32_t c = h;
+            h = sum;
+            sum += c;
+        }
+    pool.run(blocks, [&](int b) {
+        uint32_t* h = &histograms[static_cast<size_t>(b) * buckets];
+        int end = std::min(n, (b + 1) * SortBlock);
+        for (int k = b * SortBlock; k < end; ++k) {
+            const uint32_t key = keyOf(srcK, k);
+            uint32_t slot = h[(key >> shift) & (buckets - 1)]++;
+            put(dstK, slot, key);
+            put(dstV, slot, valueOf(srcV, k));
+        }
+    });
+}
+} // namespace
+
+void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* scratchKeys,
+                     float* scratchValues, FluidThreadPool& pool) {
     if (n <= 1) return;
-    if (static_cast<int>(tmpKeys_.size()) < n) reserve(n);
     int blocks = (n + SortBlock - 1) / SortBlock;
     // As few passes as the widest digit allows, with digits as narrow as that pass count
     // permits: the serial prefix runs over buckets x blocks.
     const int passes = std::max(1, (bits + MaxDigitBits - 1) / MaxDigitBits);
     const int digitBits = std::max(1, (bits + passes - 1) / passes);
-    const int Buckets = 1 << digitBits;
-    histograms_.resize(static_cast<size_t>(blocks) * Buckets);
-    uint32_t* srcK = keys;
-    int32_t* srcV = values;
-    uint32_t* dstK = tmpKeys_.data();
-    int32_t* dstV = tmpValues_.data();
+    const int buckets = 1 << digitBits;
+    histograms_.resize(static_cast<size_t>(blocks) * buckets);
     for (int pass = 0; pass < passes; ++pass) {
-        int shift = pass * digitBits;
-        pool.run(blocks, [&](int b) {
-            uint32_t* h = &histograms_[static_cast<size_t>(b) * Buckets];
-            std::fill(h, h + Buckets, 0u);
-            int end = std::min(n, (b + 1) * SortBlock);
-            for (int k = b * SortBlock; k < end; ++k)
-                ++h[(srcK[k] >> shift) & (Buckets - 1)];
-        });
-        // Exclusive prefix over (digit, block): stable, so equal keys keep their order.
-        uint32_t sum = 0;
-        for (int d = 0; d < Buckets; ++d)
-            for (int b = 0; b < blocks; ++b) {
-                uint32_t& h = histograms_[static_cast<size_t>(b) * Buckets + d];
-                uint32_t c = h;
-                h = sum;
-                sum += c;
-            }
-        pool.run(blocks, [&](int b) {
-            uint32_t* h = &histograms_[static_cast<size_t>(b) * Buckets];
-            int end = std::min(n, (b + 1) * SortBlock);
-            for (int k = b * SortBlock; k < end; ++k) {
-                uint32_t slot = h[(srcK[k] >> shift) & (Buckets - 1)]++;
-                dstK[slot] = srcK[k];
-                dstV[slot] = srcV[k];
-            }
-        });
-        std::swap(srcK, dstK);
-        std::swap(srcV, dstV);
+        const int shift = pass * digitBits;
+        if (pass % 2 == 0)
+            sortPass(keys, values, scratchKeys, scratchValues, n, shift, buckets, histograms_,
+                     pool);
+        else
+            sortPass(scratchKeys, scratchValues, keys, values, n, shift, buckets, histograms_,
+                     pool);
     }
-    if (srcK != keys) {
-        std::copy(srcK, srcK + n, keys);
-        std::copy(srcV, srcV + n, values);
-    }
+    if (passes % 2 == 1)
+        for (int k = 0; k < n; ++k) {
+            keys[k] = keyOf(scratchKeys, k);
+            values[k] = valueOf(scratchValues, k);
+        }
 }
 
 void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strideY,

@@ -17,9 +17,10 @@ class FluidGrid {
 public:
     static constexpr int ChunkParticles = 192;
 
-    void reserve(int capacity);
-    // Stable ascending sort of keys, carrying values along; bits = significant key bits.
-    void sort(uint32_t* keys, int32_t* values, int n, int bits, FluidThreadPool& pool);
+    // Stable ascending sort of keys, carrying values along; bits = significant key bits. The
+    // two scratch arrays of n floats are the caller's (buffers idle while the grid is built).
+    void sort(uint32_t* keys, int32_t* values, int n, int bits, float* scratchKeys,
+              float* scratchValues, FluidThreadPool& pool);
     // Cells and work chunks from sorted keys, which must stay unchanged while the grid is
     // used. strideY / strideZ are the key distances of one row / one layer; dimension is 2 or
     // 3; reachX is how many cells either side along x a neighbourhood spans.
@@ -67,8 +68,6 @@ private:
     int64_t cellKey(int cell) const { return keys_[cellStart_[cell]]; }
     int firstCellFrom(int64_t key) const;
 
-    FluidBuffer<uint32_t> tmpKeys_;
-    FluidBuffer<int32_t> tmpValues_;
     std::vector<uint32_t> histograms_;
     std::vector<int32_t> blockCells_;
     FluidBuffer<int32_t> cellStart_;

@@ -149,7 +149,6 @@ void FluidSolver::allocate(int cap) {
     lambda_.resize(cap);
     dLambda_.resize(padded);
     wall_.resize(settings_.pressure == FluidPressure::Grid ? cap : 0);
-    grid_.reserve(cap);
     if (highWater_ > cap) highWater_ = cap;
     freeList_.erase(
         std::remove_if(freeList_.begin(), freeList_.end(), [cap](int i) { return i >= cap; }),
@@ -461,7 +460,9 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             keys_[k] = static_cast<uint32_t>((c[2] * wy + c[1]) * wx + c[0]);
         }
     });
-    grid_.sort(keys_.data(), order_.data(), n, bits, *pool_);
+    // The next positions are idle until the first correction: the sort's scratch. In 2D and
+    // 3D alike the first two components have room for n values each.
+    grid_.sort(keys_.data(), order_.data(), n, bits, xNext_[0].data(), xNext_[1].data(), *pool_);
     pool_->run(blocks, [&](int b) {
         int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {

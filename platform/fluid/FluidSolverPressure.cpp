@@ -183,8 +183,8 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     classifyCells(D);
 
     // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
-    // weight; after the solve the displacement, its drift share and whether it counts.
-    constexpr int Slots = 3;
+    // weight; after the solve the displacement and its drift share.
+    constexpr int Slots = 2;
     faces_.assign(static_cast<size_t>(cells) * D * Slots, 0.0f);
     float* faces = faces_.data();
     auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
@@ -292,7 +292,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                 float* face = at(f, a);
                 const int64_t lo = f - stride[a];
                 if (lo < 0) {
-                    face[0] = face[1] = face[2] = 0;
+                    face[0] = face[1] = 0;
                     continue;
                 }
                 const uint8_t ta = type[lo], tb = type[f];
@@ -301,9 +301,17 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                 const bool open = fluid && !solid;
                 face[0] = open ? h * (pFlow[lo] - pFlow[f]) : 0.0f;
                 face[1] = open ? h * (pDrift[lo] - pDrift[f]) : 0.0f;
-                face[2] = solid && !fluid ? 0.0f : 1.0f;
             }
     });
+    // A face inside a wall does not count towards a particle's interpolation weight.
+    auto counts = [&](int64_t f, int a) {
+        const int64_t lo = f - stride[a];
+        if (lo < 0) return 0.0f;
+        const uint8_t ta = type[lo], tb = type[f];
+        const bool solid = ta == FluidPressureGrid::Solid || tb == FluidPressureGrid::Solid;
+        const bool fluid = ta == FluidPressureGrid::Fluid || tb == FluidPressureGrid::Fluid;
+        return solid && !fluid ? 0.0f : 1.0f;
+    };
     const float maxStep = 0.5f * settings_.spacing;
     const float invDt = 1.0f / dt;
     auto clampStep = [&](Vector3 v) {
@@ -323,7 +331,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                     const float* face = at(f, a);
                     accMove += w * face[0];
                     accShift += w * face[1];
-                    weight += w * face[2];
+                    weight += w * counts(f, a);
                 });
                 const float norm = weight > 0 ? 1.0f / weight : 0.0f;
                 move[a] = norm * accMove;
