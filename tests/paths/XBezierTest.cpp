@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "paths/PathOverlay.h"
 #include "paths/XBezier.h"
 #include "paths/XBezierPath.h"
@@ -11,23 +12,19 @@ using namespace vx;
 
 namespace {
 
-void expectAt(Vector3 got, Vector3 want, const char* what = "") {
-    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
-    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
-    EXPECT_NEAR(got.z, want.z, 1e-4f) << what;
-}
+using test::expectNear;
 
 TEST(XBezier, EvaluatesOneCurveOfTheWholeDegree) {
     EXPECT_TRUE(XBezier::multiPointBezier({}, 0.3f) == Vector3{});
     for (float t : {0.0f, 0.4f, 1.0f})
-        expectAt(XBezier::multiPointBezier({{3, 4, 5}}, t), {3, 4, 5});
+        expectNear(XBezier::multiPointBezier({{3, 4, 5}}, t), {3, 4, 5});
     const std::vector<Vector3> quad{{0, 0, 0}, {1, 2, 0}, {2, 0, 0}};
-    expectAt(XBezier::multiPointBezier(quad, 0.5f), {1, 1, 0});
-    expectAt(XBezier::multiPointBezier(quad, 0), {0, 0, 0});
-    expectAt(XBezier::multiPointBezier(quad, 1), {2, 0, 0});
+    expectNear(XBezier::multiPointBezier(quad, 0.5f), {1, 1, 0});
+    expectNear(XBezier::multiPointBezier(quad, 0), {0, 0, 0});
+    expectNear(XBezier::multiPointBezier(quad, 1), {2, 0, 0});
     // Five points are one quartic, not cubic pieces: at 0.5 the weights are 1 4 6 4 1 / 16.
     const std::vector<Vector3> five{{0, 0, 0}, {0, 16, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    expectAt(XBezier::multiPointBezier(five, 0.5f), {0, 4, 0});
+    expectNear(XBezier::multiPointBezier(five, 0.5f), {0, 4, 0});
 }
 
 // The weights of any degree add up to one, so a curve over one repeated point is that point.
@@ -35,7 +32,7 @@ TEST(XBezier, HighDegreeCurvesStayFinite) {
     for (int n : {30, 60, 120}) {
         const std::vector<Vector3> same(static_cast<size_t>(n), Vector3{2, -3, 1});
         for (float t : {0.0f, 0.3f, 0.5f, 1.0f})
-            expectAt(XBezier::multiPointBezier(same, t), {2, -3, 1}, std::to_string(n).c_str());
+            expectNear(XBezier::multiPointBezier(same, t), {2, -3, 1}, std::to_string(n).c_str());
     }
 }
 
@@ -44,15 +41,15 @@ TEST(XBezier, SamplingAppendsAmountPlusOnePoints) {
     std::vector<Vector3> pts{{9, 9, 9}};
     XBezier::createBezierPoints(anchors, 4, pts);
     ASSERT_EQ(pts.size(), 6u) << "the list is not cleared first";
-    expectAt(pts[0], {9, 9, 9});
-    expectAt(pts[1], anchors.front());
-    expectAt(pts[3], XBezier::multiPointBezier(anchors, 0.5f));
-    expectAt(pts[5], anchors.back());
+    expectNear(pts[0], {9, 9, 9});
+    expectNear(pts[1], anchors.front());
+    expectNear(pts[3], XBezier::multiPointBezier(anchors, 0.5f));
+    expectNear(pts[5], anchors.back());
 
     std::vector<Vector3> single;
     XBezier::createBezierPoints(anchors, 0, single);
     ASSERT_EQ(single.size(), 1u);
-    expectAt(single[0], anchors.front());
+    expectNear(single[0], anchors.front());
     std::vector<Vector3> none;
     XBezier::createBezierPoints(anchors, -1, none);
     XBezier::createBezierPoints(anchors, -5, none);
@@ -88,8 +85,8 @@ TEST_F(XBezierPathTest, TakesTheChildrenOnceOnItsFirstFrameAndHidesThem) {
     engine->frame();
     ASSERT_TRUE(c.isInitialized());
     ASSERT_EQ(c.positions.size(), 3u);
-    expectAt(c.positions[0], {10, 0, 0});
-    expectAt(c.calculatePosition(0.5f), {11, 1, 0});
+    expectNear(c.positions[0], {10, 0, 0});
+    expectNear(c.calculatePosition(0.5f), {11, 1, 0});
     for (Transform* child : c.transform().children())
         EXPECT_FALSE(child->gameObject().activeSelf());
     // Later changes of the children do not move the curve.
@@ -97,7 +94,7 @@ TEST_F(XBezierPathTest, TakesTheChildrenOnceOnItsFirstFrameAndHidesThem) {
     make("late", &c.transform());
     c.init();
     EXPECT_EQ(c.positions.size(), 3u);
-    expectAt(c.calculatePosition(0.5f), {11, 1, 0});
+    expectNear(c.calculatePosition(0.5f), {11, 1, 0});
 }
 
 TEST_F(XBezierPathTest, OverlayDrawsSpheresAndThirtyOneLines) {
@@ -108,10 +105,10 @@ TEST_F(XBezierPathTest, OverlayDrawsSpheresAndThirtyOneLines) {
     EXPECT_EQ(o.spheres[0].radius, 3.0f);
     EXPECT_TRUE(o.spheres[0].color == Color(1, 0.92156863f, 0.015686275f, 1));
     ASSERT_EQ(o.lines.size(), 31u);
-    expectAt(o.lines[0].from, {10, 0, 0});
-    expectAt(o.lines[0].to, {10, 0, 0});
-    expectAt(o.lines[15].to, {11, 1, 0});
-    expectAt(o.lines[30].to, {12, 0, 0});
+    expectNear(o.lines[0].from, {10, 0, 0});
+    expectNear(o.lines[0].to, {10, 0, 0});
+    expectNear(o.lines[15].to, {11, 1, 0});
+    expectNear(o.lines[30].to, {12, 0, 0});
     for (size_t i = 1; i < o.lines.size(); ++i)
         EXPECT_TRUE(o.lines[i].from == o.lines[i - 1].to);
     PathOverlay empty;

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "VectorExpect.h"
 #include "paths/PathOverlay.h"
 #include "paths/XLinePath.h"
 #include "platform/assets/Json.h"
@@ -11,11 +12,7 @@ using namespace vx;
 
 namespace {
 
-void expectAt(Vector3 got, Vector3 want, const char* what = "") {
-    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
-    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
-    EXPECT_NEAR(got.z, want.z, 1e-4f) << what;
-}
+using test::expectNear;
 
 class XLinePathTest : public test::EngineTest {
 protected:
@@ -43,7 +40,7 @@ TEST_F(XLinePathTest, BuildsFromChildrenOnItsFirstFrameOnly) {
     ASSERT_TRUE(p.isInitialized());
     EXPECT_EQ(p.liner().getPositions().size(), 3u) << "inactive kept, repeated point merged";
     EXPECT_FLOAT_EQ(p.getTotalLength(), 20);
-    expectAt(p.calculatePosition(0.75f, {}), {110, 5, 0});
+    expectNear(p.calculatePosition(0.75f, {}), {110, 5, 0});
     // init does nothing the second time; updateChildToLinePath rebuilds every time.
     p.transform().getChild(3)->setLocalPosition({10, 30, 0});
     p.init();
@@ -51,7 +48,7 @@ TEST_F(XLinePathTest, BuildsFromChildrenOnItsFirstFrameOnly) {
     p.useLocalPosition = true;
     p.updateChildToLinePath();
     EXPECT_FLOAT_EQ(p.getTotalLength(), 40);
-    expectAt(p.calculatePosition(1, {}), {10, 30, 0});
+    expectNear(p.calculatePosition(1, {}), {10, 30, 0});
 }
 
 TEST_F(XLinePathTest, CreatesChildrenAndClosesTheLoopTowardTheOrigin) {
@@ -77,13 +74,13 @@ TEST_F(XLinePathTest, CreatesChildrenAndClosesTheLoopTowardTheOrigin) {
         std::vector<Vector3> got = childPositions(p);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i)
-            expectAt(got[i], want[i], std::to_string(i).c_str());
+            expectNear(got[i], want[i], std::to_string(i).c_str());
         for (Transform* child : p.transform().children()) {
             EXPECT_EQ(child->gameObject().layer(), 5);
             EXPECT_TRUE(child->localScale() == (Vector3{0.1f, 0.1f, 0.1f}));
         }
         EXPECT_EQ(p.liner().getPositions().size(), want.size());
-        expectAt(p.calculatePosition(0, {}), Vector3{100, 0, 0} + c.points.front());
+        expectNear(p.calculatePosition(0, {}), Vector3{100, 0, 0} + c.points.front());
     }
 }
 
@@ -98,7 +95,7 @@ TEST_F(XLinePathTest, EmptyPointsAndResetLeaveNoChildrenAndNoPath) {
     p.resetPath();
     EXPECT_EQ(p.transform().childCount(), 0) << "destroyed at once, not at the frame's end";
     EXPECT_EQ(p.getTotalLength(), 0);
-    expectAt(p.calculatePosition(0.5f, {7, 8, 9}), {7, 8, 9});
+    expectNear(p.calculatePosition(0.5f, {7, 8, 9}), {7, 8, 9});
 }
 
 TEST_F(XLinePathTest, ReadFromSceneDataWithLocalPositions) {
@@ -113,7 +110,7 @@ TEST_F(XLinePathTest, ReadFromSceneDataWithLocalPositions) {
     XLinePath* p = go.getComponent<XLinePath>();
     ASSERT_NE(p, nullptr);
     EXPECT_FLOAT_EQ(p->getTotalLength(), 4);
-    expectAt(p->calculatePosition(0.5f, {}), {0, 2, 0});
+    expectNear(p->calculatePosition(0.5f, {}), {0, 2, 0});
 }
 
 TEST_F(XLinePathTest, OverlayLinksEachChildToTheOneBefore) {
@@ -122,10 +119,10 @@ TEST_F(XLinePathTest, OverlayLinksEachChildToTheOneBefore) {
     p.drawEditorOverlay(o);
     ASSERT_EQ(o.spheres.size(), 3u);
     EXPECT_EQ(o.spheres[2].radius, 0.5f);
-    expectAt(o.spheres[2].center, {101, 1, 0});
+    expectNear(o.spheres[2].center, {101, 1, 0});
     ASSERT_EQ(o.lines.size(), 2u);
-    expectAt(o.lines[1].from, {101, 1, 0});
-    expectAt(o.lines[1].to, {101, 0, 0});
+    expectNear(o.lines[1].from, {101, 1, 0});
+    expectNear(o.lines[1].to, {101, 0, 0});
     EXPECT_TRUE(o.lines[0].color == Color::yellow());
 }
 

@@ -1,5 +1,6 @@
 #include "paths/XLiner.h"
 
+#include "VectorExpect.h"
 #include "platform/core/Random.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ XLiner elbow() {
     return l;
 }
 
-void expectAt(Vector3 got, Vector3 want, const char* what = "") {
-    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
-    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
-    EXPECT_NEAR(got.z, want.z, 1e-4f) << what;
-}
+using test::expectNear;
 
 // The lookup as a plain walk over the points, the way the path is defined.
 Vector3 walk(const std::vector<Vector3>& pts, float t) {
@@ -48,15 +45,15 @@ TEST(XLiner, PositionByArcLength) {
     } cases[] = {{0, {0, 0, 0}},   {0.25f, {5, 0, 0}}, {0.5f, {10, 0, 0}},  {0.75f, {10, 5, 0}},
                  {1, {10, 10, 0}}, {2, {10, 10, 0}},   {-0.1f, {-2, 0, 0}}, {NAN, {10, 10, 0}}};
     for (const Case& c : cases)
-        expectAt(l.getPosition(c.t, {7, 7, 7}), c.want, std::to_string(c.t).c_str());
+        expectNear(l.getPosition(c.t, {7, 7, 7}), c.want, std::to_string(c.t).c_str());
 }
 
 TEST(XLiner, FewerThanTwoPointsGiveTheDefault) {
     XLiner l;
-    expectAt(l.getPosition(0.5f, {1, 2, 3}), {1, 2, 3});
+    expectNear(l.getPosition(0.5f, {1, 2, 3}), {1, 2, 3});
     l.addPosition({4, 4, 4});
-    expectAt(l.getPosition(0.5f, {1, 2, 3}), {1, 2, 3});
-    expectAt(l.getPosition(1, {1, 2, 3}), {1, 2, 3});
+    expectNear(l.getPosition(0.5f, {1, 2, 3}), {1, 2, 3});
+    expectNear(l.getPosition(1, {1, 2, 3}), {1, 2, 3});
     EXPECT_EQ(l.getTotoalLength(), 0);
 }
 
@@ -68,7 +65,7 @@ TEST(XLiner, EqualNeighboursAreIgnoredAtEitherEnd) {
     // At the front the comparison is with the first point, not the last.
     l.addPosition({10, 10, 0}, true);
     EXPECT_EQ(l.getPositions().size(), 4u);
-    expectAt(l.getPositions().front(), {10, 10, 0});
+    expectNear(l.getPositions().front(), {10, 10, 0});
     EXPECT_FLOAT_EQ(l.getTotoalLength(), Vector3::distance({10, 10, 0}, {0, 0, 0}) + 20);
     l.addPosition({10, 10, 0}, true);
     EXPECT_EQ(l.getPositions().size(), 4u);
@@ -84,22 +81,22 @@ TEST(XLiner, TrimLeftStartsThePathAtTheCut) {
     XLiner half = elbow();
     half.trimLeft(0.5f);
     ASSERT_EQ(half.getPositions().size(), 2u) << "a cut on a vertex keeps it once";
-    expectAt(half.getPositions()[0], {10, 0, 0});
-    expectAt(half.getPositions()[1], {10, 10, 0});
+    expectNear(half.getPositions()[0], {10, 0, 0});
+    expectNear(half.getPositions()[1], {10, 10, 0});
     EXPECT_FLOAT_EQ(half.getTotoalLength(), 10);
-    expectAt(half.getPosition(0.5f, {}), {10, 5, 0});
+    expectNear(half.getPosition(0.5f, {}), {10, 5, 0});
 
     XLiner mid = elbow();
     mid.trimLeft(0.25f);
     ASSERT_EQ(mid.getPositions().size(), 3u);
-    expectAt(mid.getPositions()[0], {5, 0, 0});
+    expectNear(mid.getPositions()[0], {5, 0, 0});
     EXPECT_FLOAT_EQ(mid.getTotoalLength(), 15);
 
     XLiner all = elbow();
     all.trimLeft(1);
     ASSERT_EQ(all.getPositions().size(), 1u);
-    expectAt(all.getPositions()[0], {10, 10, 0});
-    expectAt(all.getPosition(0.2f, {3, 3, 3}), {3, 3, 3});
+    expectNear(all.getPositions()[0], {10, 10, 0});
+    expectNear(all.getPosition(0.2f, {3, 3, 3}), {3, 3, 3});
 }
 
 TEST(XLiner, TrimLeftKeepsAPathWithNothingToCut) {
@@ -107,7 +104,7 @@ TEST(XLiner, TrimLeftKeepsAPathWithNothingToCut) {
     one.addPosition({4, 5, 6});
     one.trimLeft(0.5f);
     ASSERT_EQ(one.getPositions().size(), 1u) << "the only point must not become the origin";
-    expectAt(one.getPositions()[0], {4, 5, 6});
+    expectNear(one.getPositions()[0], {4, 5, 6});
     XLiner none;
     none.trimLeft(0.5f);
     EXPECT_TRUE(none.getPositions().empty());
@@ -128,7 +125,7 @@ TEST(XLiner, LookupMatchesAWalkAfterAppendsFrontInsertsAndTrims) {
         total += Vector3::distance(pts[i - 1], pts[i]);
     EXPECT_FLOAT_EQ(l.getTotoalLength(), total);
     for (float t = -0.05f; t <= 1.05f; t += 0.0137f)
-        expectAt(l.getPosition(t, {}), walk(pts, t), std::to_string(t).c_str());
+        expectNear(l.getPosition(t, {}), walk(pts, t), std::to_string(t).c_str());
 }
 
 TEST(XLiner, LengthCapDropsThePointPastTheCapAndAllAfterIt) {
@@ -142,7 +139,7 @@ TEST(XLiner, LengthCapDropsThePointPastTheCapAndAllAfterIt) {
     l.addPosition({9, 0, 0});
     EXPECT_EQ(l.getPositions().size(), 3u) << "running length 9 passes the cap 4 + 3";
     EXPECT_FLOAT_EQ(l.getTotoalLength(), 6);
-    expectAt(l.getPosition(1, {}), {6, 0, 0});
+    expectNear(l.getPosition(1, {}), {6, 0, 0});
     // Without the switch the path grows freely.
     XLiner free;
     for (int i = 0; i < 4; ++i)

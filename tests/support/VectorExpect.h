@@ -6,11 +6,14 @@
 
 namespace vx::test {
 
-// Two points close per axis; a miss names the axis.
-inline void expectNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
+// Two points close per axis; a miss names the axis, and what the caller says it is.
+inline void expectNear(Vector3 a, Vector3 b, float tol = 1e-4f, const char* what = "") {
+    EXPECT_NEAR(a.x, b.x, tol) << what;
+    EXPECT_NEAR(a.y, b.y, tol) << what;
+    EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+inline void expectNear(Vector3 a, Vector3 b, const char* what) {
+    expectNear(a, b, 1e-4f, what);
 }
 
 } // namespace vx::test
