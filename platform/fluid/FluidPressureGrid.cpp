@@ -98,17 +98,17 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
     l.nz = nz;
     const size_t n = static_cast<size_t>(nx) * ny * nz;
     l.type.assign(n, Air);
-    for (auto& r : rhs_)
-        r.assign(n, 0.0f);
+    for (auto& p : p_)
+        p.assign(n, 0.0f);
 }
 
 size_t FluidPressureGrid::memoryBytes() const {
     size_t b = s_.capacity() * sizeof(float);
     for (int i = 0; i < Slots; ++i)
-        b += (rhs_[i].capacity() + p_[i].capacity()) * sizeof(float);
+        b += p_[i].capacity() * sizeof(float);
     for (const Level& l : levels_)
-        b += l.type.capacity() +
-             (l.diag.capacity() + l.x.capacity() + l.b.capacity() + l.r.capacity()) * sizeof(float);
+        b += l.type.capacity() + l.diag.capacity() +
+             (l.x.capacity() + l.b.capacity() + l.r.capacity()) * sizeof(float);
     return b;
 }
 
@@ -117,7 +117,7 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
     for (;;) {
         Level& f = levels_[used_ - 1];
         const size_t n = static_cast<size_t>(f.nx) * f.ny * f.nz;
-        f.diag.assign(n, 0.0f);
+        f.diag.assign(n, 0);
         f.x.assign(n, 0.0f);
         f.b.assign(n, 0.0f);
         f.r.assign(n, 0.0f);
@@ -128,7 +128,7 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
                 int open = (f.type[c - 1] != Solid) + (f.type[c + 1] != Solid) +
                            (f.type[c - sy] != Solid) + (f.type[c + sy] != Solid);
                 if (f.nz > 1) open += (f.type[c - sz] != Solid) + (f.type[c + sz] != Solid);
-                f.diag[c] = static_cast<float>(open);
+                f.diag[c] = static_cast<uint8_t>(open);
             }
         });
         if (std::max({f.nx, f.ny, f.nz}) <= CoarsestSide) break;
@@ -172,12 +172,12 @@ void FluidPressureGrid::applyA(const Level& l, const float* in, float* out,
                                FluidThreadPool& pool) const {
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
-    const float* diag = l.diag.data();
+    const uint8_t* diag = l.diag.data();
     forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int, int) {
         for (int c = c0; c < c0 + l.nx - 2; ++c) {
             float nb = in[c - 1] + in[c + 1] + in[c - sy] + in[c + sy];
             if (three) nb += in[c - sz] + in[c + sz];
-            out[c] = diag[c] > 0 ? diag[c] * in[c] - nb : 0.0f;
+            out[c] = diag[c] > 0 ? float(diag[c]) * in[c] - nb : 0.0f;
         }
     });
 }
@@ -185,7 +185,7 @@ void FluidPressureGrid::applyA(const Level& l, const float* in, float* out,
 void FluidPressureGrid::residual(Level& l, FluidThreadPool& pool) const {
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
-    const float* diag = l.diag.data();
+    const uint8_t* diag = l.diag.data();
     const float* x = l.x.data();
     const float* b = l.b.data();
     float* r = l.r.data();
@@ -194,7 +194,7 @@ void FluidPressureGrid::residual(Level& l, FluidThreadPool& pool) const {
         for (int c = c0; c < c0 + l.nx - 2; ++c) {
             float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
             if (three) nb += x[c - sz] + x[c + sz];
-            r[c] = diag[c] > 0 ? b[c] - (diag[c] * x[c] - nb) : 0.0f;
+            r[c] = diag[c] > 0 ? b[c] - (float(diag[c]) * x[c] - nb) : 0.0f;
         }
     });
 }
@@ -202,7 +202,7 @@ void FluidPressureGrid::residual(Level& l, FluidThreadPool& pool) const {
 void FluidPressureGrid::smooth(Level& l, int colour, FluidThreadPool& pool) const {
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
-    const float* diag = l.diag.data();
+    const uint8_t* diag = l.diag.data();
     const float* b = l.b.data();
     float* x = l.x.data();
     forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int j, int k) {
@@ -212,7 +212,7 @@ void FluidPressureGrid::smooth(Level& l, int colour, FluidThreadPool& pool) cons
             if (!(diag[c] > 0)) continue;
             float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
             if (three) nb += x[c - sz] + x[c + sz];
-            x[c] = (b[c] + nb) / diag[c];
+            x[c] = (b[c] + nb) / float(diag[c]);
         }
     });
 }
@@ -273,14 +273,18 @@ void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
     }
 }
 
-int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool) {
+int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool,
+                             float* direction) {
     Level& l0 = levels_[0];
     const size_t n = l0.type.size();
     const int count = static_cast<int>(n);
+    // The right-hand side is read into the residual, then its buffer starts the pressure at 0.
     FluidBuffer<float>& p = p_[slot];
-    const FluidBuffer<float>& rhs = rhs_[slot];
-    p.assign(n, 0.0f);
-    s_.resize(n);
+    if (!direction) {
+        s_.resize(n);
+        direction = s_.data();
+    }
+    float* s = direction;
     // The residual is the V-cycle's right-hand side, which the cycle only reads; A s goes to
     // the finest level's residual buffer, which the cycle only needs while it runs.
     float* res = l0.b.data();
@@ -289,7 +293,8 @@ int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, Fluid
     float worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
         float w = 0;
         for (size_t c = begin; c < end; ++c) {
-            res[c] = l0.diag[c] > 0 ? rhs[c] : 0.0f;
+            res[c] = l0.diag[c] > 0 ? p[c] : 0.0f;
+            p[c] = 0.0f;
             w = std::max(w, std::fabs(res[c]));
         }
         return w;
@@ -302,17 +307,17 @@ int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, Fluid
     };
     double rho = precondition();
     forBlocks(n, pool, [&](size_t begin, size_t end) {
-        std::copy(l0.x.begin() + begin, l0.x.begin() + end, s_.begin() + begin);
+        std::copy(l0.x.begin() + begin, l0.x.begin() + end, s + begin);
     });
     for (int it = 1; it <= maxIterations; ++it) {
-        applyA(l0, s_.data(), q, pool);
-        const double sq = reduce(count, pool, partial, [&](int c) { return double(s_[c]) * q[c]; });
+        applyA(l0, s, q, pool);
+        const double sq = reduce(count, pool, partial, [&](int c) { return double(s[c]) * q[c]; });
         if (!(sq > 0) || !std::isfinite(rho)) return it;
         const float a = static_cast<float>(rho / sq);
         worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
             float w = 0;
             for (size_t c = begin; c < end; ++c) {
-                p[c] += a * s_[c];
+                p[c] += a * s[c];
                 res[c] -= a * q[c];
                 w = std::max(w, std::fabs(res[c]));
             }
@@ -324,7 +329,7 @@ int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, Fluid
         rho = next;
         forBlocks(n, pool, [&](size_t begin, size_t end) {
             for (size_t c = begin; c < end; ++c)
-                s_[c] = l0.x[c] + beta * s_[c];
+                s[c] = l0.x[c] + beta * s[c];
         });
     }
     return maxIterations;

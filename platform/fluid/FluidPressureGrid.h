@@ -26,9 +26,10 @@ public:
     int nz() const { return levels_[0].nz; }
     uint8_t* cells() { return levels_[0].type.data(); }
     const uint8_t* cells() const { return levels_[0].type.data(); }
-    // Two independent right-hand sides share the cells and the multigrid levels.
+    // Two independent right-hand sides share the cells and the multigrid levels. A slot's
+    // solve overwrites its right-hand side with the pressure.
     static constexpr int Slots = 2;
-    float* rhs(int slot) { return rhs_[slot].data(); }
+    float* rhs(int slot) { return p_[slot].data(); }
     const float* pressure(int slot) const { return p_[slot].data(); }
     // One cell-sized buffer free for the caller's use until prepare().
     float* scratch() {
@@ -38,8 +39,10 @@ public:
     // Call once the cells are set, before solving.
     void prepare(FluidThreadPool& pool) { prepareLevels(pool); }
     // Iterates until every fluid cell's residual is below tolerance, or maxIterations; returns
-    // the iterations used. Results do not depend on the pool's thread count.
-    int solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool);
+    // the iterations used. Results do not depend on the pool's thread count. direction, if
+    // given, is room for one float per cell the caller lends for the solve (else the grid's).
+    int solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool,
+              float* direction = nullptr);
     size_t memoryBytes() const;
 
 private:
@@ -47,7 +50,7 @@ private:
         int nx = 0, ny = 0, nz = 1;
         std::vector<uint8_t> type;
         // Non-solid neighbours of a fluid cell; 0 elsewhere.
-        FluidBuffer<float> diag;
+        std::vector<uint8_t> diag;
         FluidBuffer<float> x, b, r;
     };
 
@@ -60,7 +63,7 @@ private:
 
     std::vector<Level> levels_{1};
     size_t used_ = 1;
-    FluidBuffer<float> rhs_[Slots], p_[Slots];
+    FluidBuffer<float> p_[Slots];
     FluidBuffer<float> s_;
 };
 

@@ -60,9 +60,7 @@ bool FluidSolver::setSettings(const FluidSettings& settings) {
     settings_ = settings;
     twoD_ = settings_.dimension == FluidDimension::Two;
     derive();
-    if (settings_.capacity != capacity() || dimensionChanged ||
-        wall_.size() != (settings_.pressure == FluidPressure::Grid ? positions_.size() : 0))
-        allocate(settings_.capacity);
+    if (settings_.capacity != capacity() || dimensionChanged) allocate(settings_.capacity);
     if (threadsChanged) pool_ = std::make_unique<FluidThreadPool>(settings_.threadCount);
     if (twoD_)
         for (auto& p : positions_)
@@ -148,7 +146,6 @@ void FluidSolver::allocate(int cap) {
     }
     lambda_.resize(cap);
     dLambda_.resize(padded);
-    wall_.resize(settings_.pressure == FluidPressure::Grid ? cap : 0);
     if (highWater_ > cap) highWater_ = cap;
     freeList_.erase(
         std::remove_if(freeList_.begin(), freeList_.end(), [cap](int i) { return i >= cap; }),
@@ -518,7 +515,7 @@ size_t FluidSolver::memoryBytes() const {
     size_t b = positions_.capacity() * 16 * 3 + colors_.capacity() * 16 + active_.capacity() +
                inOrder_.capacity() + freeList_.capacity() * 4 + pendingFree_.capacity() * 4 +
                blockBounds_.capacity() * 4 + order_.capacity() * 4 + keys_.capacity() * 4 +
-               lambda_.capacity() * 4 + dLambda_.capacity() * 4 + wall_.capacity() * 4;
+               lambda_.capacity() * 4 + dLambda_.capacity() * 4;
     for (int d = 0; d < 3; ++d)
         b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;
     b += grid_.memoryBytes() + pressure_.memoryBytes() + boundary_.capacity() * 4 +

@@ -168,8 +168,9 @@ private:
     FluidBuffer<float> lambda_, dLambda_;
     // Density the colliders stand in for, as if the fluid went on through them (grid solve
     // only): without it a particle at a wall counts too few neighbours and the wall layers
-    // pack closer than the rest before the solve sees any compression.
-    FluidBuffer<float> wall_;
+    // pack closer than the rest before the solve sees any compression. Set, it rides in the
+    // fourth component of positions_ from the grid solve to the velocity pass (the density
+    // ratio it holds otherwise is read only before).
     bool useWall_ = false;
     static constexpr int WallSamples = 32;
     // By gap to the surface, 0 .. kernel radius.

@@ -41,7 +41,7 @@ template <int D> void FluidSolver::densityPass(bool measure) {
     const float* __restrict pz = D == 3 ? x_[2].data() : px;
     float* __restrict lam = lambda_.data();
     float* __restrict dlam = dLambda_.data();
-    const float* wall = useWall_ ? wall_.data() : nullptr;
+    const bool wall = useWall_;
     const float densityScale = poly_ * invRest_;
     const float gradScale = invRest_ * spiky_;
     const float gradScale2 = gradScale * gradScale;
@@ -88,7 +88,8 @@ template <int D> void FluidSolver::densityPass(bool measure) {
                     }
                 }
                 for (int p = 0; p < P; ++p) {
-                    const float ratio = densityScale * sum(sw[p]) + (wall ? wall[k + p] : 0.0f);
+                    const float ratio =
+                        densityScale * sum(sw[p]) + (wall ? positions_[order_[k + p]].w : 0.0f);
                     if (measure) {
                         dlam[k + p] = ratio;
                         continue;
@@ -217,7 +218,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
     const bool warm = warm_ > 0;
     const float densityScale = poly_ * invRest_;
     const float self = h2_ * h2_ * h2_;
-    const float* wall = useWall_ ? wall_.data() : nullptr;
+    const bool wall = useWall_;
     const F vh2 = splat(h2_), tiny = splat(1e-20f), vInvH = splat(1.0f / h_);
     if (last) chunkContacts_.resize(grid_.chunkCount());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
@@ -285,7 +286,7 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
                     gatherContacts(chunk, kp, x, v, Vector3(u.x, u.y, u.z), dt, last);
                     // The density ratio it ends with: the next grid solve's starting point.
                     const float ratio =
-                        densityScale * (sum(sw[p]) + self) + (wall ? wall[kp] : 0.0f);
+                        densityScale * (sum(sw[p]) + self) + (wall ? positions_[i].w : 0.0f);
                     positions_[i] = Vector4(x, ratio);
                     velocities_[i] = Vector4(v, warm ? lambda_[kp] : 0.0f);
                 }

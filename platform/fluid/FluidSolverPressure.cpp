@@ -277,8 +277,9 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         }
     });
     pressure_.prepare(*pool_);
-    pressureIterations_ = pressure_.solve(0, Tolerance, MaxIterations, *pool_);
-    pressure_.solve(1, DriftTolerance, MaxIterations, *pool_);
+    // The face sums are spent: their room holds the solves' search direction.
+    pressureIterations_ = pressure_.solve(0, Tolerance, MaxIterations, *pool_, faces);
+    pressure_.solve(1, DriftTolerance, MaxIterations, *pool_, faces);
 
     const float* pFlow = pressure_.pressure(0);
     const float* pDrift = pressure_.pressure(1);
@@ -344,11 +345,10 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             // start as well: it mends the position without turning into speed. The rest of
             // the move stops the flow that would compress the fluid, and becomes speed.
             const Vector3 a{old.x + shift.x, old.y + shift.y, D == 3 ? old.z + shift.z : 0.0f};
-            old = Vector4(a, old.w);
             Vector3 pos{x_[0][k] + move.x + shift.x, x_[1][k] + move.y + shift.y,
                         D == 3 ? x_[2][k] + move.z + shift.z : 0.0f};
             collide(chunk, a, pos, dt);
-            wall_[k] = wallShare(chunk, pos);
+            old = Vector4(a, wallShare(chunk, pos));
             for (int d = 0; d < D; ++d) {
                 x_[d][k] = pos[d];
                 v_[d][k] = (pos[d] - a[d]) * invDt;
