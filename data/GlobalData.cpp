@@ -84,6 +84,13 @@ int GlobalData::addValue(std::string_view key, int v) {
     return s->setInt(key, next) ? next : s->getInt(key, 0);
 }
 
+int GlobalData::addValueDeferred(std::string_view key, int v) {
+    vx::PrefsStore* s = store();
+    if (!s) return 0;
+    int next = saturatingAdd(s->getInt(key, 0), v);
+    return s->setIntDeferred(key, next) ? next : s->getInt(key, 0);
+}
+
 bool GlobalData::addValueSafe(std::string_view key, int v) {
     vx::PrefsStore* s = store();
     if (!s) return false;

@@ -60,6 +60,10 @@ public:
 
     // stored (0 if absent) + v, stored and returned. Sums beyond the int range stop at its ends.
     static int addValue(std::string_view key, int v);
+    // The same for a counter that changes many times a second (the coins a drain earns):
+    // stored at once and safe from a killed process, committed to the file at a later frame end
+    // (PrefsStore::setIntDeferred).
+    static int addValueDeferred(std::string_view key, int v);
     // The spending operation: stores stored (0 if absent) + v only if that is >= 0.
     static bool addValueSafe(std::string_view key, int v);
     // Stores val only if the stored value (0 if absent) is smaller.

@@ -54,7 +54,7 @@ void OnParticleCollision::Solver_OnCollision(const FluidSolver&,
         if (FluidEmitter* e = emitter.get()) e->killBySolverIndex(c.particleIndex);
         if (++_counter >= 1) {
             _counter = 0;
-            GlobalData::addValue(GlobalData::KEY_COINS, 1);
+            GlobalData::addValueDeferred(GlobalData::KEY_COINS, 1);
             Utils::showTipNumber("xxx", 1, 1, 0, false, "#000000", 0, -500);
             Utils::playAudio("sounds/coin", false, 0.5f);
         }

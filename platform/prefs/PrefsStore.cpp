@@ -93,11 +93,13 @@ const char* typeName(const PrefsStore::Value& v) {
 
 } // namespace
 
-PrefsStore::PrefsStore(PrefsOptions options) {
+PrefsStore::PrefsStore(PrefsOptions options)
+    : deferredCommitFrames_(std::max(1, options.deferredCommitFrames)) {
     if (!options.inMemory) open(options);
 }
 
 PrefsStore::~PrefsStore() {
+    commitDeferred();
     close();
 }
 
@@ -158,7 +160,28 @@ void PrefsStore::open(const PrefsOptions& options) {
         close();
         values_.clear();
         path_.clear();
+        return;
     }
+    openJournal();
+}
+
+void PrefsStore::openJournal() {
+    std::string why;
+    const fs::path file = sibling(path_, "-pending");
+    journal_ = PrefsJournal::open(file, why);
+    if (!journal_) {
+        Log::warning("prefs: cannot map " + file.string() + " (" + why +
+                     "); deferred values are committed at once");
+        return;
+    }
+    // Values acknowledged before a kill; committing them again is harmless.
+    for (const auto& [key, value] : journal_->entries()) {
+        if (auto it = values_.find(key); it != values_.end())
+            it->second = Value(value);
+        else
+            values_.emplace(key, Value(value));
+    }
+    commitDeferred();
 }
 
 PrefsStore::OpenResult PrefsStore::tryOpen(bool syncEveryCommit, int busyTimeoutMs,
@@ -286,6 +309,7 @@ PrefsStore::OpenResult PrefsStore::tryOpen(bool syncEveryCommit, int busyTimeout
 }
 
 void PrefsStore::close() {
+    journal_.reset();
     for (sqlite3_stmt** s : {&upsert_, &deleteOne_, &deleteEvery_, &begin_, &commit_, &rollback_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
@@ -310,6 +334,8 @@ fs::path PrefsStore::moveAside() {
         if (fs::exists(from, ec)) fs::rename(from, sibling(aside, suffix), ec);
     }
     fs::remove(sibling(path_, "-shm"), ec);
+    // Deferred values of a damaged store must not turn up in the fresh one.
+    fs::remove(sibling(path_, "-pending"), ec);
     return aside;
 }
 
@@ -349,6 +375,8 @@ bool PrefsStore::run(sqlite3_stmt* stmt, std::string_view what, std::string_view
 
 bool PrefsStore::write(std::string_view key, Value value) {
     if (batchDepth_ > 0 && batchFailed_) return false;
+    // Deferred values are older than this write and must not land after it.
+    if (!commitDeferred()) return false;
     if (db_) {
         // The bound text is only read during the step, which run() finishes before returning.
         bindText(upsert_, 1, key);
@@ -372,6 +400,7 @@ bool PrefsStore::write(std::string_view key, Value value) {
 
 bool PrefsStore::deleteKey(std::string_view key) {
     if (batchDepth_ > 0 && batchFailed_) return false;
+    if (!commitDeferred()) return false;
     auto it = values_.find(key);
     if (it == values_.end()) return true;
     if (db_) {
@@ -384,6 +413,7 @@ bool PrefsStore::deleteKey(std::string_view key) {
 
 bool PrefsStore::deleteAll() {
     if (batchDepth_ > 0 && batchFailed_) return false;
+    if (!commitDeferred()) return false;
     if (db_ && !run(deleteEvery_, "deleting every key", {})) return false;
     values_.clear();
     return true;
@@ -402,6 +432,7 @@ bool PrefsStore::batch(const std::function<void()>& fn) {
         --batchDepth_;
         return !batchFailed_;
     }
+    if (!commitDeferred()) return false;
     if (db_ && !run(begin_, "starting a batch", {})) return false;
     Map before = values_;
     batchFailed_ = false;
@@ -424,6 +455,42 @@ bool PrefsStore::batch(const std::function<void()>& fn) {
         return false;
     }
     return true;
+}
+
+bool PrefsStore::setIntDeferred(std::string_view key, int value) {
+    if (!db_ || !journal_ || batchDepth_ > 0 || !journal_->put(key, value))
+        return setInt(key, value);
+    if (auto it = values_.find(key); it != values_.end()) {
+        it->second = Value(value);
+    } else {
+        values_.emplace(std::string(key), Value(value));
+    }
+    return true;
+}
+
+bool PrefsStore::commitDeferred() {
+    // Inside a batch everything was written at once; a batch commits the journal first.
+    if (!journal_ || journal_->empty() || batchDepth_ > 0) return true;
+    framesSinceDeferred_ = 0;
+    if (!db_ || !run(begin_, "starting to commit deferred values", {})) return false;
+    bool ok = true;
+    for (const auto& [key, value] : journal_->entries()) {
+        bindText(upsert_, 1, key);
+        sqlite3_bind_text(upsert_, 2, "int", -1, SQLITE_STATIC);
+        sqlite3_bind_int(upsert_, 3, value);
+        if (!(ok = run(upsert_, "storing", key))) break;
+    }
+    if (ok && run(commit_, "committing deferred values", {})) {
+        journal_->clear();
+        return true;
+    }
+    if (!sqlite3_get_autocommit(db_)) run(rollback_, "rolling back deferred values", {});
+    return false;
+}
+
+void PrefsStore::onFrameEnd(Engine&) {
+    if (!journal_ || journal_->empty()) return;
+    if (++framesSinceDeferred_ >= deferredCommitFrames_) commitDeferred();
 }
 
 } // namespace vx

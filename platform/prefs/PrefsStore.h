@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Engine.h"
+#include "platform/prefs/PrefsJournal.h"
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,8 @@ struct PrefsOptions {
     int busyTimeoutMs = 2000;
     // No file at all: values live for the life of the store.
     bool inMemory = false;
+    // setIntDeferred commits its values at every this many frame ends.
+    int deferredCommitFrames = 30;
 };
 
 // Typed values (int, float, string) per key, persisted in one SQLite file in WAL mode.
@@ -68,6 +71,16 @@ public:
     bool setString(std::string_view key, std::string_view value) {
         return write(key, Value(std::string(value)));
     }
+    // For a counter written many times a frame or a second: the value is in memory at once and
+    // in the store's journal beside the file (PrefsJournal), which a killed process does not
+    // lose either, and reaches the store file itself in one commit with the other deferred
+    // values at a later frame end (see deferredCommitFrames), before any other change, and on
+    // close. A value the journal cannot take is written as setInt does. Inside batch(), the
+    // same as setInt.
+    bool setIntDeferred(std::string_view key, int value);
+    // Commits the deferred values now; false when the file refused them (they stay in the
+    // journal and are tried again).
+    bool commitDeferred();
     bool deleteKey(std::string_view key);
     bool deleteAll();
 
@@ -80,6 +93,8 @@ public:
     // The store file; empty when values are kept in memory only.
     const std::filesystem::path& path() const { return path_; }
     bool persistent() const { return db_ != nullptr; }
+
+    void onFrameEnd(Engine&) override;
 
 private:
     struct StringHash {
@@ -99,6 +114,8 @@ private:
     }
     void open(const PrefsOptions& options);
     OpenResult tryOpen(bool syncEveryCommit, int busyTimeoutMs, std::string& why);
+    // Opens the journal and commits what a killed process left in it.
+    void openJournal();
     void close();
     std::filesystem::path moveAside();
     bool write(std::string_view key, Value value);
@@ -116,6 +133,9 @@ private:
     Map values_;
     int batchDepth_ = 0;
     bool batchFailed_ = false;
+    std::unique_ptr<PrefsJournal> journal_;
+    int deferredCommitFrames_ = 30;
+    int framesSinceDeferred_ = 0;
 };
 
 } // namespace vx

@@ -98,6 +98,30 @@ TEST(PrefsCrashTest, AKilledWriterLosesNoAcknowledgedWrite) {
     }
 }
 
+// Deferred values live only in the journal until a commit that, here, only a spend brings.
+TEST(PrefsCrashTest, AKilledWriterLosesNoAcknowledgedDeferredValue) {
+    test::TempDir dir;
+    auto file = dir / "prefs.sqlite";
+    // The balance after step i: one coin earned each step, 50 spent every 100th.
+    auto balance = [](int i) { return i - 50 * (i / 100); };
+    for (int acks : {1, 37, 2500, 40000}) {
+        int last = writeUntilKilled(file, acks, [&](PrefsStore& s, int i) {
+            s.setIntDeferred("coins", balance(i - 1) + 1);
+            if (i % 100 == 0) s.setInt("coins", balance(i));
+        });
+        ASSERT_GE(last, acks);
+        LogCapture log;
+        PrefsStore store(at(file));
+        EXPECT_TRUE(log.entries().empty()) << "reopened quietly after " << acks;
+        // The step in flight at the kill may have done none, part or all of its writes.
+        int coins = store.getInt("coins", -1);
+        EXPECT_TRUE(coins == balance(last) || coins == balance(last) + 1 ||
+                    coins == balance(last + 1))
+            << coins << " after step " << last;
+        EXPECT_EQ(integrityCheck(file), "ok");
+    }
+}
+
 TEST(PrefsCrashTest, AKilledBatchIsAllOrNothing) {
     test::TempDir dir;
     auto file = dir / "prefs.sqlite";

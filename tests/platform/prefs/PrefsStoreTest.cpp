@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -234,6 +235,91 @@ TEST_F(PrefsStoreTest, AFailedBatchUndoesEveryChange) {
         EXPECT_TRUE(store->setInt("next", 1)) << c.name << ": the store is usable again";
         store->deleteKey("next");
     }
+}
+
+// What another process reading the file sees of a key, or -1.
+int inFile(const std::filesystem::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+    int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+TEST_F(PrefsStoreTest, DeferredValuesReachTheFileAtFrameEndsAndBeforeAnyOtherChange) {
+    PrefsOptions o = options();
+    o.deferredCommitFrames = 3;
+    Engine engine;
+    auto& store = engine.addService(std::make_unique<PrefsStore>(o));
+    EXPECT_TRUE(store.setIntDeferred("coins", 1));
+    EXPECT_TRUE(store.setIntDeferred("coins", 2));
+    EXPECT_EQ(store.getInt("coins", 0), 2);
+    engine.frame();
+    engine.frame();
+    EXPECT_EQ(inFile(o.file, "coins"), -1);
+    engine.frame();
+    EXPECT_EQ(inFile(o.file, "coins"), 2);
+
+    // An ordinary change lands after the deferred values, never under them.
+    const struct {
+        const char* name;
+        std::function<void(PrefsStore&)> change;
+        int coins;
+    } cases[] = {
+        {"a write of the same key", [](PrefsStore& s) { s.setInt("coins", 10); }, 10},
+        {"a write of another key", [](PrefsStore& s) { s.setInt("other", 1); }, 5},
+        {"a delete", [](PrefsStore& s) { s.deleteKey("coins"); }, -1},
+        {"a batch", [](PrefsStore& s) { s.batch([&] { s.setInt("coins", 11); }); }, 11},
+        // Inside a batch a deferred write is an ordinary one, undone with the batch.
+        {"a failed batch",
+         [](PrefsStore& s) {
+             s.batch([&] {
+                 s.setIntDeferred("coins", 12);
+                 s.setFloat("nan", NAN);
+             });
+         },
+         5},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        store.setIntDeferred("coins", 5);
+        c.change(store);
+        EXPECT_EQ(inFile(o.file, "coins"), c.coins) << c.name;
+        EXPECT_EQ(store.getInt("coins", -1), c.coins) << c.name;
+        EXPECT_EQ(open()->getInt("coins", -1), c.coins) << c.name << ", reopened";
+    }
+
+    // A key the journal cannot hold is written at once.
+    const std::string longKey(PrefsJournal::MaxKey + 1, 'k');
+    EXPECT_TRUE(store.setIntDeferred(longKey, 3));
+    EXPECT_EQ(inFile(o.file, longKey.c_str()), 3);
+}
+
+TEST_F(PrefsStoreTest, DeferredValuesTheFileRefusesAreKeptAndCommittedLater) {
+    PrefsOptions o = options();
+    o.busyTimeoutMs = 0;
+    auto store = std::make_unique<PrefsStore>(o);
+    store->setIntDeferred("coins", 4);
+    {
+        LogCapture log;
+        WriteLock lock(o.file);
+        ASSERT_TRUE(lock.locked());
+        EXPECT_FALSE(store->commitDeferred());
+        // Later changes wait for them: nothing may land before older values.
+        EXPECT_FALSE(store->setInt("other", 1));
+        EXPECT_FALSE(store->hasKey("other"));
+        EXPECT_EQ(store->getInt("coins", 0), 4);
+    }
+    EXPECT_TRUE(store->setInt("other", 1));
+    EXPECT_EQ(inFile(o.file, "coins"), 4);
+    // Closing commits what is left.
+    store->setIntDeferred("coins", 6);
+    store.reset();
+    EXPECT_EQ(inFile(o.file, "coins"), 6);
 }
 
 TEST(PrefsLocationTest, DataFolderByPrecedence) {
