@@ -28,7 +28,9 @@ int interiorRows(int ny, int nz) {
 // Calls fn(first cell of the row's interior, j, k) for every interior row.
 template <class Fn> void forRows(int nx, int ny, int nz, FluidThreadPool& pool, Fn&& fn) {
     const int rows = interiorRows(ny, nz);
-    const int perTask = std::max(1, TaskCells / nx);
+    // At least two tasks a thread, else the pool runs them all on the calling thread.
+    const int wanted = std::max((rows * nx + TaskCells - 1) / TaskCells, 2 * pool.threadCount());
+    const int perTask = std::max(1, rows / wanted);
     const int tasks = (rows + perTask - 1) / perTask;
     auto task = [&](int t) {
         const int end = std::min(rows, (t + 1) * perTask);
@@ -50,21 +52,29 @@ template <class Fn> void forRows(int nx, int ny, int nz, FluidThreadPool& pool, 
 // Small enough that a level of 32k cells gives every one of 8 threads several blocks.
 constexpr int Block = 1024;
 
+// Cells per block for a per-cell map over n cells: about TaskCells, smaller where that leaves
+// fewer than two blocks a thread (any split gives the same results).
+size_t blockCells(size_t n, const FluidThreadPool& pool) {
+    if (n < SerialCells) return TaskCells;
+    const size_t wanted = 2 * static_cast<size_t>(pool.threadCount());
+    return std::max<size_t>(64, std::min<size_t>(TaskCells, (n + wanted - 1) / wanted));
+}
+
 // Calls fn(begin, end) over all cells in blocks (a per-cell map: any split gives the same).
 template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
-    const int blocks = static_cast<int>((n + TaskCells - 1) / TaskCells);
-    pool.run(blocks,
-             [&](int b) { fn(size_t(b) * TaskCells, std::min(n, size_t(b + 1) * TaskCells)); });
+    const size_t size = blockCells(n, pool);
+    const int blocks = static_cast<int>((n + size - 1) / size);
+    pool.run(blocks, [&](int b) { fn(size_t(b) * size, std::min(n, size_t(b + 1) * size)); });
 }
 
 // Largest of fn(begin, end) over the blocks (exact, so any split gives the same).
 template <class Fn>
 float maxOver(size_t n, FluidThreadPool& pool, std::vector<float>& partial, Fn&& fn) {
-    const int blocks = static_cast<int>((n + TaskCells - 1) / TaskCells);
+    const size_t size = blockCells(n, pool);
+    const int blocks = static_cast<int>((n + size - 1) / size);
     partial.assign(blocks, 0.0f);
-    pool.run(blocks, [&](int b) {
-        partial[b] = fn(size_t(b) * TaskCells, std::min(n, size_t(b + 1) * TaskCells));
-    });
+    pool.run(blocks,
+             [&](int b) { partial[b] = fn(size_t(b) * size, std::min(n, size_t(b + 1) * size)); });
     float worst = 0;
     for (float v : partial)
         worst = std::max(worst, v);

@@ -19,13 +19,17 @@ FluidPose interpolate(const FluidPose& a, const FluidPose& b, float t) {
             Quaternion::lerp(a.rotation, b.rotation, t)};
 }
 
-// Plain comparisons rather than fmin / fmax, which are library calls here and ran for every
-// particle of every step.
-void expand(Vector3& lo, Vector3& hi, Vector3 p) {
-    for (int d = 0; d < 3; ++d) {
-        lo[d] = p[d] < lo[d] ? p[d] : lo[d];
-        hi[d] = p[d] > hi[d] ? p[d] : hi[d];
-    }
+// Plain comparisons rather than fmin / fmax, which are library calls here, and inlined by
+// component: it runs twice for every particle of every step.
+inline float below(float p, float lo) {
+    return p < lo ? p : lo;
+}
+inline float above(float p, float hi) {
+    return p > hi ? p : hi;
+}
+inline void expand(Vector3& lo, Vector3& hi, Vector3 p) {
+    lo = {below(p.x, lo.x), below(p.y, lo.y), below(p.z, lo.z)};
+    hi = {above(p.x, hi.x), above(p.y, hi.y), above(p.z, hi.z)};
 }
 
 // Whether the box spanned by a and b misses [lo, hi]. Inlined: it runs for every particle

@@ -90,9 +90,15 @@ float FluidSolver::wallShare(int chunk, Vector3 x) const {
     const int count = chunkColliderStart_[chunk + 1];
     const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
     const Vector3 reach(h_, h_, h_);
+    // The local box grown by h lies within h sqrt(3) of the collider's world bounds: a point
+    // beyond twice that is out of reach without the transform.
+    const Vector3 far(2 * h_, 2 * h_, 2 * h_);
     float open = 1;
     for (int i = 0; i < count; ++i) {
         const Collider& c = colliders_[list[i]];
+        const Vector3 wlo = c.worldLo - far, whi = c.worldHi + far;
+        if (x.x < wlo.x || x.x > whi.x || x.y < wlo.y || x.y > whi.y || x.z < wlo.z || x.z > whi.z)
+            continue;
         const Vector3 l = applyTransposed(c.rb, x - c.tb);
         const Vector3 lo = c.localLo - reach, hi = c.localHi + reach;
         if (l.x < lo.x || l.x > hi.x || l.y < lo.y || l.y > hi.y || l.z < lo.z || l.z > hi.z)
@@ -286,9 +292,12 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // Face displacements. A face inside a wall says nothing about the fluid beside it and
     // does not count; one between fluid and wall holds the fluid back (no displacement).
     const int64_t rows = cells / dims[0];
-    pool_->run(static_cast<int>((rows + 63) / 64), [&](int b) {
-        const int64_t end = std::min(rows, int64_t(b + 1) * 64) * dims[0];
-        for (int64_t f = int64_t(b) * 64 * dims[0]; f < end; ++f)
+    // A per-face map: rows of about 1024 faces a task, at least two tasks a thread.
+    const int64_t perTask = std::clamp<int64_t>(
+        std::min<int64_t>(1024 / dims[0], rows / (2 * pool_->threadCount())), 1, 64);
+    pool_->run(static_cast<int>((rows + perTask - 1) / perTask), [&](int b) {
+        const int64_t end = std::min(rows, int64_t(b + 1) * perTask) * dims[0];
+        for (int64_t f = int64_t(b) * perTask * dims[0]; f < end; ++f)
             for (int a = 0; a < D; ++a) {
                 float* face = at(f, a);
                 const int64_t lo = f - stride[a];
@@ -304,54 +313,76 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                 face[1] = open ? h * (pDrift[lo] - pDrift[f]) : 0.0f;
             }
     });
-    // A face inside a wall does not count towards a particle's interpolation weight.
-    auto counts = [&](int64_t f, int a) {
-        const int64_t lo = f - stride[a];
-        if (lo < 0) return 0.0f;
-        const uint8_t ta = type[lo], tb = type[f];
-        const bool solid = ta == FluidPressureGrid::Solid || tb == FluidPressureGrid::Solid;
-        const bool fluid = ta == FluidPressureGrid::Fluid || tb == FluidPressureGrid::Fluid;
-        return solid && !fluid ? 0.0f : 1.0f;
-    };
     const float maxStep = 0.5f * settings_.spacing;
     const float invDt = 1.0f / dt;
-    auto clampStep = [&](Vector3 v) {
-        const float len2 = v.sqrMagnitude();
-        return len2 > maxStep * maxStep ? v * (maxStep / std::sqrt(len2)) : v;
-    };
     pool_->run(grid_.chunkCount(), [&](int chunk) {
+        // Local copies: the collider calls below are opaque, and whatever the task's closure
+        // reaches would be reloaded after each of them.
+        int dimsL[3];
+        int64_t strideL[3];
+        float origin[3];
+        float* xs[3];
+        float* vs[3];
+        for (int d = 0; d < 3; ++d) {
+            dimsL[d] = dims[d];
+            strideL[d] = stride[d];
+            origin[d] = float(pressureOrigin_[d]);
+            xs[d] = d < D ? x_[d].data() : nullptr;
+            vs[d] = d < D ? v_[d].data() : nullptr;
+        }
+        const float* fc = faces;
+        const uint8_t* ty = type;
+        const int32_t* ord = order_.data();
+        Vector4* old4 = positions_.data();
+        const float invCellL = invCell, maxStepL = maxStep, invDtL = invDt, dtL = dt;
         const int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
         const int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
         for (int k = begin; k < end; ++k) {
             float u[3];
-            gridCoordinates(k, u);
+            for (int d = 0; d < D; ++d)
+                u[d] = xs[d][k] * invCellL - origin[d];
             Vector3 move, shift;
             for (int a = 0; a < D; ++a) {
                 float accMove = 0, accShift = 0, weight = 0;
-                FaceStencil<D>(u, a, dims, stride).forFaces(stride, [&](int64_t f, float w) {
-                    const float* face = at(f, a);
+                FaceStencil<D>(u, a, dimsL, strideL).forFaces(strideL, [&](int64_t f, float w) {
+                    const float* face = fc + (f * D + a) * Slots;
                     accMove += w * face[0];
                     accShift += w * face[1];
-                    weight += w * counts(f, a);
+                    // A face inside a wall does not count towards the weight.
+                    const int64_t lo = f - strideL[a];
+                    float counted = 0.0f;
+                    if (lo >= 0) {
+                        const uint8_t ta = ty[lo], tb = ty[f];
+                        const bool solid =
+                            ta == FluidPressureGrid::Solid || tb == FluidPressureGrid::Solid;
+                        const bool fluid =
+                            ta == FluidPressureGrid::Fluid || tb == FluidPressureGrid::Fluid;
+                        counted = solid && !fluid ? 0.0f : 1.0f;
+                    }
+                    weight += w * counted;
                 });
                 const float norm = weight > 0 ? 1.0f / weight : 0.0f;
                 move[a] = norm * accMove;
                 shift[a] = norm * accShift;
             }
+            auto clampStep = [&](Vector3 v) {
+                const float len2 = v.sqrMagnitude();
+                return len2 > maxStepL * maxStepL ? v * (maxStepL / std::sqrt(len2)) : v;
+            };
             move = clampStep(move);
             shift = clampStep(shift);
-            Vector4& old = positions_[order_[k]];
+            Vector4& old = old4[ord[k]];
             // The correction of compression the particle started the substep with shifts its
             // start as well: it mends the position without turning into speed. The rest of
             // the move stops the flow that would compress the fluid, and becomes speed.
             const Vector3 a{old.x + shift.x, old.y + shift.y, D == 3 ? old.z + shift.z : 0.0f};
-            Vector3 pos{x_[0][k] + move.x + shift.x, x_[1][k] + move.y + shift.y,
-                        D == 3 ? x_[2][k] + move.z + shift.z : 0.0f};
-            collide(chunk, a, pos, dt);
+            Vector3 pos{xs[0][k] + move.x + shift.x, xs[1][k] + move.y + shift.y,
+                        D == 3 ? xs[2][k] + move.z + shift.z : 0.0f};
+            collide(chunk, a, pos, dtL);
             old = Vector4(a, wallShare(chunk, pos));
             for (int d = 0; d < D; ++d) {
-                x_[d][k] = pos[d];
-                v_[d][k] = (pos[d] - a[d]) * invDt;
+                xs[d][k] = pos[d];
+                vs[d][k] = (pos[d] - a[d]) * invDtL;
             }
         }
     });
