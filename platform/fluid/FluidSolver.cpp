@@ -409,6 +409,8 @@ void FluidSolver::buildGrid(float dt, bool predict) {
                 int c = cellOf(x[d], invCell[d]);
                 lo[d] = std::min(lo[d], c);
                 hi[d] = std::max(hi[d], c);
+                // Idle until the sorted copy below: the keys come from here.
+                x_[d][k] = x[d];
             }
         }
         for (int d = 0; d < 3; ++d) {
@@ -447,11 +449,9 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     pool_->run(blocks, [&](int b) {
         int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
-            Vector3 x, v;
-            predicted(order_[k], x, v);
             int64_t c[3] = {0, 0, 0};
             for (int d = 0; d < dims; ++d)
-                c[d] = std::clamp<int64_t>(cellOf(x[d], invCell[d]) - lo[d], 0,
+                c[d] = std::clamp<int64_t>(cellOf(x_[d][k], invCell[d]) - lo[d], 0,
                                            width[d] - 2 * reach[d] - 1) +
                        reach[d];
             keys_[k] = static_cast<uint32_t>((c[2] * wy + c[1]) * wx + c[0]);
