@@ -7,6 +7,7 @@
 #include "platform/assets/Registry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/QuaternionBatch.h"
 #include "platform/render/Camera.h"
 
 #include <cmath>
@@ -120,19 +121,74 @@ void Bee::updatePosition() {
     _currentTime += engine().time().deltaTime();
 }
 
-void Bee::updateForward() {
+bool Bee::aimTurn() {
     Transform& tr = transform();
     Vector3 pos = tr.position();
     Vector3 d{pos.x - _prevPosition.x, 0, pos.z - _prevPosition.z};
-    if (d.sqrMagnitude() < 1e-10f) return;
+    _turning = !(d.sqrMagnitude() < 1e-10f);
+    if (!_turning) return false;
     Vector3 cur = tr.forward();
-    tr.setForward(cur + (d - cur) * 0.5f);
-    _prevPosition = pos;
+    _turnTo = cur + (d - cur) * 0.5f;
+    _turnFrom = pos;
+    return true;
+}
+
+void Bee::finishTurn() {
+    transform().setRotation(_turnRotation);
+    _prevPosition = _turnFrom;
+}
+
+void Bee::updateForward() {
+    if (!aimTurn()) return;
+    _turnRotation = Quaternion::lookRotation(_turnTo, Vector3::up());
+    finishTurn();
 }
 
 void Bee::onUpdate() {
     updatePosition();
     updateForward();
+    updateRest();
+}
+
+void Bee::updateAll(Component* const* bees, size_t count) {
+    auto bee = [bees](size_t k) { return static_cast<Bee*>(bees[k]); };
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 2 < count) {
+            __builtin_prefetch(bees[k + 2]);
+            __builtin_prefetch(reinterpret_cast<const char*>(bees[k + 2]) + 64);
+        }
+        if (k + 1 < count) {
+            const char* t = reinterpret_cast<const char*>(&bee(k + 1)->transform());
+            __builtin_prefetch(t);
+            __builtin_prefetch(t + 64);
+        }
+        Bee* b = bee(k);
+        b->updatePosition();
+        b->aimTurn();
+    }
+    // The turns, a chunk of bees at a time.
+    constexpr size_t Chunk = 64;
+    Vector3 to[Chunk];
+    Quaternion turn[Chunk];
+    Bee* turning[Chunk];
+    for (size_t k = 0; k < count;) {
+        size_t n = 0;
+        for (; k < count && n < Chunk; ++k)
+            if (Bee* b = bee(k); b->_turning) {
+                turning[n] = b;
+                to[n++] = b->_turnTo;
+            }
+        QuaternionBatch::lookRotationUp(to, turn, n);
+        for (size_t j = 0; j < n; ++j) {
+            turning[j]->_turnRotation = turn[j];
+            turning[j]->finishTurn();
+        }
+    }
+    for (size_t k = 0; k < count; ++k)
+        bee(k)->updateRest();
+}
+
+void Bee::updateRest() {
     // The bubble is the bee's own: while the bee keeps it hidden it is not even looked at.
     Transform* ui = _bubbleShown ? _ui.get() : nullptr;
     if (ui && ui->gameObject().activeSelf()) {

@@ -20,6 +20,12 @@ public:
     void init();
     void onStart() override { init(); }
     void onUpdate() override;
+    // The frame of many bees at once: first every bee's flight step, then all their turns (the
+    // rotations computed several at a time), then the rest of each bee's frame in order. A bee's
+    // flight and turn touch only the bee itself, so the result is the one of their onUpdate calls
+    // in a row.
+    static void updateAll(Component* const* bees, size_t count);
+    UpdateBatch updateBatch() const override { return &Bee::updateAll; }
 
     void setMode(int m) { _mode = m; }
     int mode() const { return _mode; }
@@ -45,6 +51,12 @@ public:
     std::string bubble() const;
 
 private:
+    // Whether the bee moved in the plane since it last turned; if so, the forward it turns to.
+    bool aimTurn();
+    void finishTurn();
+    // Everything of a frame after the flight step and the turn: the bubble and the next move.
+    void updateRest();
+
     // What every frame reads, first, so a bee's frame touches as few cache lines as it can.
     float _currentTime = 0;
     float _duration = 1;
@@ -59,6 +71,10 @@ private:
     Vector3 _startPosition;
     Vector3 _targetPosition;
     Vector3 _prevPosition;
+    bool _turning = false;
+    Vector3 _turnTo;
+    Vector3 _turnFrom;
+    Quaternion _turnRotation;
     Ref<Transform> _ui;
     std::function<void()> _callback;
     // Where the bubble last turned from and to.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,10 @@ enum HookBits : uint8_t {
     HookLateUpdate = 2,
     HookFixedUpdate = 4,
 };
+
+class Component;
+// Ticks a run of components of one type in place of their onUpdate calls.
+using UpdateBatch = void (*)(Component* const* components, size_t count);
 
 // A piece of behaviour attached to a scene object, which owns it.
 class Component : public Object {
@@ -50,6 +55,12 @@ public:
     virtual void onUpdate() {}
     virtual void onLateUpdate() {}
     virtual void onFixedUpdate() {}
+    // A type whose frame tick can be split across many instances returns its batch function:
+    // the scene then hands each run of consecutive ticks of the type (active and enabled ones,
+    // in tick order) to it instead of calling onUpdate on each. It must leave every component
+    // as the onUpdate calls one after another would. Asked once, when the component joins a
+    // live scene.
+    virtual UpdateBatch updateBatch() const { return nullptr; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onTriggerEnter(Collider&) {}
@@ -65,6 +76,7 @@ private:
     friend class Scene;
 
     GameObject* owner_ = nullptr;
+    UpdateBatch batch_ = nullptr;
     uint8_t hooks_ = 0;
     bool enabled_ = true;
     bool created_ = false;

@@ -113,6 +113,7 @@ GameObject* Scene::findIncludingInactive(std::string_view path) const {
 
 void Scene::registerComponent(Component& c) {
     if (!live_) return;
+    c.batch_ = (c.hooks_ & HookUpdate) ? c.updateBatch() : nullptr;
     for (int l = 0; l < 3; ++l) {
         if (c.hooks_ & ListBits[l]) {
             c.listIndex_[l] = static_cast<int32_t>(lists_[l].size());
@@ -243,6 +244,10 @@ void Scene::runList(int l) {
             }
         Component* c = list[i];
         if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+        if (l == ListUpdate && c->batch_) {
+            i = runBatch(list, i, n);
+            continue;
+        }
         switch (l) {
         case ListUpdate:
             c->onUpdate();
@@ -257,6 +262,25 @@ void Scene::runList(int l) {
     }
     --iterating_;
     if (iterating_ == 0 && listsDirty_) compactLists();
+}
+
+size_t Scene::runBatch(const std::vector<Component*>& list, size_t first, size_t n) {
+    const UpdateBatch fn = list[first]->batch_;
+    // Taken out of the member while it runs, so a nested walk gets a list of its own.
+    std::vector<Component*> run;
+    run.swap(batchRun_);
+    run.clear();
+    size_t last = first;
+    for (size_t j = first; j < n; ++j) {
+        Component* c = list[j];
+        if (!c) continue;
+        if (c->batch_ != fn) break;
+        last = j;
+        if (c->started_ && c->enabled_ && c->owner_->activeInHierarchy_) run.push_back(c);
+    }
+    fn(run.data(), run.size());
+    run.swap(batchRun_);
+    return last;
 }
 
 void Scene::runFixedUpdates() {

@@ -93,6 +93,9 @@ private:
     void endConstruction();
     void runList(int list);
     void compactLists();
+    // Hands the run of ticks sharing list[first]'s batch function to it; returns the index of
+    // the run's last entry.
+    size_t runBatch(const std::vector<Component*>& list, size_t first, size_t n);
     void collectSubtree(GameObject& go, std::vector<GameObject*>& out);
     void removeObject(GameObject& go);
 
@@ -104,6 +107,7 @@ private:
     std::vector<Component*> lists_[3];
     bool listsDirty_ = false;
     int iterating_ = 0;
+    std::vector<Component*> batchRun_;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Object>> destroyQueue_;
     int constructing_ = 0;

@@ -4,6 +4,9 @@
 #include "game/Config.h"
 #include "platform/render/Camera.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace vx;
 
 namespace {
@@ -121,6 +124,51 @@ TEST_F(BeeTest, TheBubbleKeepsFacingTheCameraWhileTheBeeTurns) {
     cam.transform().setPosition({-6, 1, -4});
     engine->frame();
     EXPECT_GT(facing(), 0.9999f);
+}
+
+// The scene ticks bees as one batch; every bee must end each frame as its own onUpdate leaves
+// it, to the bit: arcs, level and sloped flights, sharp turn-backs and a bee at rest.
+TEST_F(BeeTest, BatchedBeesEndEachFrameAsBeesTickedOneByOne) {
+    struct Pair {
+        Bee* batched;
+        Bee* single;
+    };
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 11; ++i) {
+        Bee& a = makeBee();
+        Bee& b = makeBee();
+        b.setEnabled(false);
+        Vector3 from{i * 0.7f - 3, 2, -0.5f * i};
+        Vector3 to = i == 10 ? from : Vector3{3 - i * 0.9f, 2 + (i % 3) * 0.5f, i * 0.3f};
+        Vector3 arc{i % 2 ? 1.5f : -2.0f, 3, i % 4 ? -1.0f : 0.0f};
+        for (Bee* bee : {&a, &b}) {
+            bee->speed = 2 + i * 0.5f;
+            bee->transform().setPosition(from);
+            // There and straight back, so some turns reverse the bee.
+            bee->MoveToPosition(
+                to, arc, [bee, from] { bee->MoveToPosition(from, Vector3::zero(), nullptr, -1); },
+                -1);
+        }
+        pairs.push_back({&a, &b});
+    }
+    auto bits = [](Transform& t) {
+        Vector3 p = t.position();
+        Quaternion q = t.rotation();
+        return std::vector<float>{p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+    };
+    bool facedBack = false;
+    for (int frame = 0; frame < 300; ++frame) {
+        engine->frame();
+        for (Pair& p : pairs) {
+            p.single->onUpdate();
+            facedBack |= p.batched->transform().forward().z < -0.5f;
+            auto a = bits(p.batched->transform()), b = bits(p.single->transform());
+            ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)))
+                << "frame " << frame;
+        }
+    }
+    // Facing back takes the turn off the common path the batch computes several at a time.
+    EXPECT_TRUE(facedBack);
 }
 
 } // namespace

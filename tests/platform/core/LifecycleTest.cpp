@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,49 @@ TEST_F(LifecycleTest, SceneChangeDestroysTheOldScene) {
     EXPECT_EQ(scene().name(), "next");
     EXPECT_NE(scene().find("b"), nullptr);
     EXPECT_EQ(scene().find("a"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Ticked in batches: each batch call journals its members as "batch:<a>,<b>,...".
+class Batched : public Component {
+public:
+    explicit Batched(Journal& j) : j_(j) {}
+    void onUpdate() override { j_.lines.push_back(gameObject().name() + ".update"); }
+    UpdateBatch updateBatch() const override { return &Batched::tickAll; }
+
+private:
+    static void tickAll(Component* const* cs, size_t n) {
+        std::string line = "batch:";
+        for (size_t i = 0; i < n; ++i)
+            line += (i ? "," : "") + cs[i]->gameObject().name();
+        static_cast<Batched*>(cs[0])->j_.lines.push_back(line);
+    }
+    Journal& j_;
+};
+
+// A run is the consecutive ticks of one batch type: another type splits it, ticks that are
+// off or removed are left out without splitting it, and the walk order around it holds.
+TEST_F(LifecycleTest, ConsecutiveBatchedTicksRunAsOneCall) {
+    std::map<std::string, GameObject*> objects;
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"})
+        objects[name] = &make(name);
+    auto on = [&](const char* name) -> GameObject& { return *objects[name]; };
+    on("a").addComponent<Batched>(j);
+    on("b").addComponent<Batched>(j).setEnabled(false);
+    on("c").addComponent<Batched>(j);
+    Batched& gone = on("d").addComponent<Batched>(j);
+    on("e").addComponent<Batched>(j);
+    on("f").addComponent<Probe>(j);
+    on("g").addComponent<Batched>(j);
+    engine->frame();
+    destroyImmediate(gone);
+    j.lines.clear();
+    engine->frame();
+    std::erase(j.lines, "f.fixed");
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"batch:a,c,e", "f.update", "batch:g"}));
 }
 
 } // namespace
