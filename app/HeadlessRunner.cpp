@@ -9,25 +9,39 @@
 #include "data/GlobalData.h"
 #include "game/VexlornMain.h"
 #include "platform/core/Log.h"
+#include "platform/fluid/FluidEmitter.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace vx::app {
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// The director's mode once a level is won.
+constexpr int WonMode = -3;
+
 void progressLine(Engine& e, double wallSeconds) {
     VexlornMain* m = VexlornMain::getInstance();
     int bees = m && m->beesParent() ? m->beesParent()->childCount() : 0;
+    FluidEmitter* honey = m ? m->honeyEmitter() : nullptr;
     double sim = e.time().time();
-    std::fprintf(stderr, "\rlevel %d  bees %3d/%d  coins %6d  time %7.1fs  speed %6.0fx   ",
-                 m ? m->level() + 1 : 0, bees, VexlornMain::BeesToWin,
-                 GlobalData::intByKey(GlobalData::KEY_COINS, 0), sim,
-                 wallSeconds > 0 ? sim / wallSeconds : 0.0);
+    std::fprintf(
+        stderr, "\rlevel %d  bees %3d/%d  honey %4d  coins %6d  time %7.1fs  speed %6.0fx   ",
+        m ? m->level() + 1 : 0, bees, VexlornMain::BeesToWin,
+        honey ? honey->activeParticleCount() : 0, GlobalData::intByKey(GlobalData::KEY_COINS, 0),
+        sim, wallSeconds > 0 ? sim / wallSeconds : 0.0);
     std::fflush(stderr);
+}
+
+double peakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 } // namespace
 
@@ -73,6 +87,7 @@ int runHeadless(const RunOptions& o) {
     const auto wallStart = Clock::now();
     auto lastProgress = wallStart;
     bool progressShown = false;
+    bool wonShown = false;
 
     for (long f = 0; f < frames; ++f) {
         driver.beforeFrame();
@@ -91,6 +106,18 @@ int runHeadless(const RunOptions& o) {
 
         if (!o.quiet) {
             auto t = Clock::now();
+            // The figure a level's run is judged by: wall time to the first win.
+            if (VexlornMain* m = VexlornMain::getInstance();
+                !wonShown && m && m->mode() == WonMode) {
+                wonShown = true;
+                const double wall = std::chrono::duration<double>(t - wallStart).count();
+                const double sim = e.time().time();
+                std::fprintf(stderr,
+                             "\nwon level %d at frame %ld (%.2fs simulated) after %.2fs wall: "
+                             "speed %.0fx\n",
+                             m->level() + 1, e.time().frameCount(), sim, wall,
+                             wall > 0 ? sim / wall : 0.0);
+            }
             if (t - lastProgress > std::chrono::milliseconds(500)) {
                 lastProgress = t;
                 progressShown = true;
@@ -101,7 +128,8 @@ int runHeadless(const RunOptions& o) {
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
     if (progressShown) {
         progressLine(e, wall);
-        std::fputc('\n', stderr);
+        std::fprintf(stderr, "\n%ld frames in %.2fs wall, peak memory %.1f MB\n",
+                     e.time().frameCount(), wall, peakMegabytes());
     }
     return scriptPlayer.finish() ? 0 : 1;
 }

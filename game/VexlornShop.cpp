@@ -5,6 +5,7 @@
 #include "game/Nest.h"
 #include "game/VexlornMain.h"
 #include "platform/core/GameObject.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/ui/Text.h"
 #include "util/Utils.h"
 
@@ -13,34 +14,41 @@ namespace vx {
 namespace {
 constexpr int MaxFlowers = 100;
 
-// Takes the price from the coins; false (and nothing changed) when the coins do not cover it.
-bool pay(int price) {
-    return GlobalData::addValueSafe(GlobalData::KEY_COINS, -price);
+// Takes the price from the coins and counts the purchase under countKey, in one commit: a kill
+// between the two would take the coins for nothing. False (and nothing changed) when the coins
+// do not cover the price or the store refuses the change.
+bool pay(int price, std::string_view countKey) {
+    PrefsStore* store = GlobalData::store();
+    // A price the coins do not cover costs no transaction.
+    if (!store || store->getInt(GlobalData::KEY_COINS, 0) < price) return false;
+    bool paid = false;
+    const bool committed = store->batch([&] {
+        paid = GlobalData::addValueSafe(GlobalData::KEY_COINS, -price);
+        if (paid) GlobalData::addValue(countKey, 1);
+    });
+    return committed && paid;
 }
 } // namespace
 
 void VexlornMain::buyFlower() {
     FlowerGround* ground = _ground.get();
     if (ground && ground->getFlowerCount() >= MaxFlowers) return;
-    if (!pay(Config::getFlowerCostMoney(-1))) return;
+    if (!pay(Config::getFlowerCostMoney(-1), GlobalData::KEY_FLOWER_LEVEL)) return;
     if (ground) ground->addFlower();
-    GlobalData::addValue(GlobalData::KEY_FLOWER_LEVEL, 1);
     Utils::playAudio("sounds/purchase");
     updateButtons();
 }
 
 void VexlornMain::buyHole() {
-    if (!pay(Config::getHiveCostMoney(-1))) return;
+    if (!pay(Config::getHiveCostMoney(-1), GlobalData::KEY_HIVE_LEVEL)) return;
     if (Nest* nest = _nest.get()) nest->openNextHole();
-    GlobalData::addValue(GlobalData::KEY_HIVE_LEVEL, 1);
     Utils::playAudio("sounds/purchase");
     updateButtons();
 }
 
 void VexlornMain::buyBee() {
-    if (!pay(Config::getBeeCostMoney(-1))) return;
+    if (!pay(Config::getBeeCostMoney(-1), GlobalData::KEY_BEE_LEVEL)) return;
     createOneBee();
-    GlobalData::addValue(GlobalData::KEY_BEE_LEVEL, 1);
     Utils::playAudio("sounds/purchase");
     updateButtons();
 }
