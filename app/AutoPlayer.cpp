@@ -58,8 +58,11 @@ void AutoPlayer::act() {
         return;
     }
 
+    // With every price red no choice can buy anything: the bees need not be looked at.
+    const bool anyAffordable =
+        affordable("btn_bee") || affordable("btn_flower") || affordable("btn_nest");
     const char* button = "btn_bee";
-    switch (wanted()) {
+    switch (anyAffordable ? wanted() : Want::Bee) {
     case Want::Flower:
         button = "btn_flower";
         break;
