@@ -179,6 +179,7 @@ void counters(benchmark::State& state, HiveFrame& h) {
     state.counters["draw_calls"] = s.sceneBatches;
     state.counters["particles"] = s.particles;
     state.counters["canvas_quads"] = s.canvasQuads;
+    state.counters["canvas_draw_calls"] = s.canvasBatches;
 }
 
 // Summed per-frame figures, as mean milliseconds per frame.

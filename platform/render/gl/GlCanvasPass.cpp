@@ -206,9 +206,17 @@ void GlCanvasPass::addImage(const Image& image) {
         if (image.preserveAspect && s->rect().height > 0)
             r = fitAspect(r, s->rect().width / s->rect().height);
     }
+    int mode = ImageMode;
+    if (texture == textures_->white()) {
+        // Plain colour from the atlas's solid block: the same colour, and texts next to the
+        // image go out in the same draw.
+        texture = atlas_->texture();
+        mode = GlyphMode;
+        uv = {atlas_->solidU(), atlas_->solidV(), 0, 0};
+    }
     const Matrix4x4& m = rt->localToWorldMatrix();
     if (image.type != Image::Type::Filled || image.fillAmount() >= 1.0f) {
-        quad(m, r, uv, color, texture, ImageMode);
+        quad(m, r, uv, color, texture, mode);
         return;
     }
     float f = image.fillAmount();
@@ -234,11 +242,11 @@ void GlCanvasPass::addImage(const Image& image) {
                 partUv.y += uv.height - partUv.height;
             }
         }
-        quad(m, part, partUv, color, texture, ImageMode);
+        quad(m, part, partUv, color, texture, mode);
         return;
     }
     default:
-        open(texture, ImageMode);
+        open(texture, mode);
         radial(image, m, r, uv, color);
         ++quads_;
     }

@@ -9,6 +9,9 @@ namespace vx::gl {
 namespace {
 // Empty texels between glyphs, so bilinear sampling never bleeds a neighbour in.
 constexpr int Padding = 1;
+// The side of the solid block in the lower-left corner; its centre is read bilinearly from
+// four texels of it alone.
+constexpr int SolidSide = 4;
 } // namespace
 
 GlGlyphAtlas::GlGlyphAtlas(int size) : size_(size) {
@@ -32,6 +35,13 @@ void GlGlyphAtlas::reset() {
     glyphs_.clear();
     penX_ = penY_ = rowHeight_ = 0;
     ++generation_;
+    int x = 0, y = 0;
+    if (place(SolidSide, SolidSide, x, y)) {
+        const std::vector<uint8_t> solid(SolidSide * SolidSide, 255);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, SolidSide, SolidSide, GL_RED, GL_UNSIGNED_BYTE,
+                        solid.data());
+        solidUv_ = (static_cast<float>(x) + SolidSide * 0.5f) / static_cast<float>(size_);
+    }
 }
 
 bool GlGlyphAtlas::place(int w, int h, int& x, int& y) {

@@ -31,6 +31,10 @@ public:
     // empty; generation() then moves on so quads built before are known to be stale.
     const Glyph* get(const Font& font, char32_t c, int pixelSize, FontStyle style);
     GLuint texture() const { return texture_; }
+    // A point inside a block of full coverage: a quad whose texture coordinates all sit there
+    // reads as the plain white texture does, so plain quads can share a draw with text.
+    float solidU() const { return solidUv_; }
+    float solidV() const { return solidUv_; }
     int size() const { return size_; }
     uint32_t generation() const { return generation_; }
     size_t glyphCount() const { return glyphs_.size(); }
@@ -62,6 +66,7 @@ private:
     std::unordered_map<Key, Slot, KeyHash> glyphs_;
     int penX_ = 0, penY_ = 0, rowHeight_ = 0;
     uint32_t generation_ = 0;
+    float solidUv_ = 0;
     std::vector<uint8_t> flipped_;
 };
 

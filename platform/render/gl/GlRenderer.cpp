@@ -117,6 +117,7 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     canvases_.draw(surface_, width, height);
     stats_.canvasSubmitSeconds += threadSeconds() - cpu;
     stats_.canvasQuads = canvases_.quadCount();
+    stats_.canvasBatches = canvases_.batchCount();
     glViewport(0, 0, width, height);
     if (frame_ % SweepInterval == 0) {
         meshes_.sweep();

@@ -29,6 +29,8 @@ struct FrameStats {
     int sceneBatches = 0;
     int particles = 0;
     int canvasQuads = 0;
+    // The draw calls the canvases went out in.
+    int canvasBatches = 0;
     // CPU seconds of this thread in the backend's own work (gathering, sorting, building
     // vertices), apart from the time spent inside GL calls.
     double prepareSeconds = 0;

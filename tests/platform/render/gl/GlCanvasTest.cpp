@@ -196,6 +196,33 @@ TEST_F(GlCanvas, TextInkSitsWhereTheFontsMetricsPutIt) {
     EXPECT_EQ(renderer->glyphAtlas().glyphCount(), glyphs);
 }
 
+TEST_F(GlCanvas, PlainImagesAndTheirLabelsShareOneDrawInHierarchyOrder) {
+    auto font = loadFont();
+    ASSERT_TRUE(font);
+    for (int i = 0; i < 2; ++i) {
+        float x = 4.0f + 30.0f * static_cast<float>(i);
+        image("button", x, 4, 26, 56, {0.2f, 0.4f, 0.6f, 1});
+        Text& t = rect("label", x, 4, 26, 56).gameObject().addComponent<Text>();
+        t.setFont(Ref<Font>(font.get()));
+        t.setText("I");
+        t.fontSize = 40;
+        t.alignment = TextAnchor::MiddleCenter;
+        t.setColor({1, 1, 0, 1});
+    }
+    frameAndRender();
+    EXPECT_EQ(renderer->stats().canvasBatches, 1);
+    for (int i = 0; i < 2; ++i) {
+        int x = 4 + 30 * i;
+        // Each label shows over its own button, the button's colour on either side of it.
+        bool inked = false;
+        for (int dx = 8; dx < 18; ++dx)
+            inked = inked || near(pixel(x + dx, 32), Color(1, 1, 0));
+        EXPECT_TRUE(inked) << i;
+        EXPECT_PRED2(near, pixel(x + 2, 32), Color(0.2f, 0.4f, 0.6f)) << i;
+        EXPECT_PRED2(near, pixel(x + 23, 32), Color(0.2f, 0.4f, 0.6f)) << i;
+    }
+}
+
 TEST_F(GlCanvas, TextLinesFollowTheAlignment) {
     auto font = loadFont();
     ASSERT_TRUE(font);
