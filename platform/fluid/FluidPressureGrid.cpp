@@ -130,7 +130,9 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         f.diag.assign(n, 0);
         f.x.assign(n, 0.0f);
         f.b.assign(n, 0.0f);
-        f.r.assign(n, 0.0f);
+        // Only the finest level keeps residuals (the CG's A s): the cycle's are computed where
+        // the restriction reads them.
+        if (used_ == 1) f.r.assign(n, 0.0f);
         const int sy = f.nx, sz = f.nx * f.ny;
         forBlocks(n, pool, [&](size_t begin, size_t end) {
             for (size_t c = begin; c < end; ++c) {
@@ -192,23 +194,6 @@ void FluidPressureGrid::applyA(const Level& l, const float* in, float* out,
     });
 }
 
-void FluidPressureGrid::residual(Level& l, FluidThreadPool& pool) const {
-    const int sy = l.nx, sz = l.nx * l.ny;
-    const bool three = l.nz > 1;
-    const uint8_t* diag = l.diag.data();
-    const float* x = l.x.data();
-    const float* b = l.b.data();
-    float* r = l.r.data();
-    // r stays 0 outside the interior from prepareLevels.
-    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int, int) {
-        for (int c = c0; c < c0 + l.nx - 2; ++c) {
-            float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
-            if (three) nb += x[c - sz] + x[c + sz];
-            r[c] = diag[c] > 0 ? b[c] - (float(diag[c]) * x[c] - nb) : 0.0f;
-        }
-    });
-}
-
 void FluidPressureGrid::smooth(Level& l, int colour, FluidThreadPool& pool) const {
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
@@ -246,13 +231,24 @@ void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
         smooth(l, 0, pool);
         smooth(l, 1, pool);
     }
-    residual(l, pool);
-
     Level& c = levels_[level + 1];
     // The coarse Laplacian spans cells twice as wide: residuals summed over the 2^d children
     // and scaled by 4 / 2^d. Prolongation copies the coarse value back, the transpose up to
     // that scale, so the cycle is symmetric and CG may use it.
     const float scale = c.nz == 1 ? 1.0f : 0.5f;
+    // r = b - A x of a fine cell, computed where the restriction needs it: no pass of its own.
+    // Fluid cells are never on the border, so their neighbours exist; other cells give 0.
+    const int sy = l.nx, sz = l.nx * l.ny;
+    const bool three = l.nz > 1;
+    const uint8_t* diag = l.diag.data();
+    const float* x = l.x.data();
+    const float* b = l.b.data();
+    auto residual = [&](int f) {
+        if (!(diag[f] > 0)) return 0.0f;
+        float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
+        if (three) nb += x[f - sz] + x[f + sz];
+        return b[f] - (float(diag[f]) * x[f] - nb);
+    };
     forRows(c.nx, c.ny, c.nz, pool, [&](int c0, int j, int k) {
         for (int i = 1; i < c.nx - 1; ++i) {
             float sum = 0;
@@ -263,7 +259,7 @@ void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
                             const int fi = 2 * i + di, fj = 2 * j + dj;
                             const int fk = c.nz == 1 ? 0 : 2 * k + dk;
                             if (fi >= l.nx || fj >= l.ny || fk >= l.nz) continue;
-                            sum += l.r[(fk * l.ny + fj) * l.nx + fi];
+                            sum += residual((fk * l.ny + fj) * l.nx + fi);
                         }
             c.b[c0 + i - 1] = scale * sum;
         }

@@ -51,13 +51,12 @@ private:
         std::vector<uint8_t> type;
         // Non-solid neighbours of a fluid cell; 0 elsewhere.
         std::vector<uint8_t> diag;
+        // r: the finest level only (see prepareLevels).
         FluidBuffer<float> x, b, r;
     };
 
     void prepareLevels(FluidThreadPool& pool);
     void applyA(const Level& l, const float* in, float* out, FluidThreadPool& pool) const;
-    // r = b - A x on the level.
-    void residual(Level& l, FluidThreadPool& pool) const;
     void smooth(Level& l, int colour, FluidThreadPool& pool) const;
     void vcycle(size_t level, FluidThreadPool& pool);
 
