@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 using namespace vx;
 using fluid_test::DamBreak;
@@ -61,6 +63,16 @@ void run(benchmark::State& state, const Case& c) {
     state.counters["pressure_iterations"] = solver.pressureIterations();
     // Settled depth over the depth at rest density (above 1: the fluid stands taller).
     state.counters["height_ratio"] = scene.thickness(solver) / scene.restThickness(s);
+    // A fingerprint of the final positions' bits: equal between two builds only when they
+    // computed the same flow.
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < solver.capacity(); ++i)
+        if (solver.isActive(i))
+            for (float v :
+                 {solver.positions()[i].x, solver.positions()[i].y, solver.positions()[i].z}) {
+                hash = (hash ^ std::bit_cast<uint32_t>(v)) * 16777619u;
+            }
+    state.counters["position_hash"] = hash;
     FluidDensityStats d = solver.measureDensity();
     state.counters["density_error_max"] = d.maxError;
     state.counters["density_error_mean"] = d.meanError;
@@ -106,6 +118,13 @@ BENCHMARK(BM_DamBreak2D)
     ->Args({64000, 8, 3, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120)
+    ->UseRealTime();
+// The game's size: a few hundred particles, where the fixed cost of a step shows.
+BENCHMARK(BM_DamBreak2D)
+    ->Args({256, 1, 3, 0})
+    ->Args({256, 1, 1, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
     ->UseRealTime();
 // Cost per particle from 1k to 256k, one thread.
 BENCHMARK(BM_DamBreak2D)
