@@ -105,6 +105,18 @@ void BM_AddValueCommittedFullSync(benchmark::State& state) {
 }
 BENCHMARK(BM_AddValueCommittedFullSync)->MinTime(2.0)->UseRealTime();
 
+// The drain's coin: a deferred write and a frame end per call, so the commit every
+// deferredCommitFrames frames is shared out over the calls.
+void BM_AddValueDeferredOnePerFrame(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GlobalData::addValueDeferred(GlobalData::KEY_COINS, 1));
+        f.store->onFrameEnd(*f.engine);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AddValueDeferredOnePerFrame)->MinTime(2.0)->UseRealTime();
+
 // resetData: the delete and twelve writes as one transaction.
 void BM_ResetData(benchmark::State& state) {
     Fixture f;
