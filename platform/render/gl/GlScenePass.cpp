@@ -91,24 +91,47 @@ void GlScenePass::collect(Scene& scene, std::vector<Canvas*>& canvases) {
         visit(*root, canvases, false);
 }
 
+uint8_t GlScenePass::kindOf(const Component& c) {
+    const std::type_info* type = &typeid(c);
+    for (const KnownType& k : knownTypes_)
+        if (k.type == type) return k.kind;
+    uint8_t kind = 0;
+    if (dynamic_cast<const Renderer*>(&c)) kind |= IsRenderer;
+    if (dynamic_cast<const MeshRenderer*>(&c)) kind |= IsMeshRenderer;
+    if (dynamic_cast<const TrailRenderer*>(&c)) kind |= IsTrailRenderer;
+    if (dynamic_cast<const MeshFilter*>(&c)) kind |= IsMeshFilter;
+    if (dynamic_cast<const Canvas*>(&c)) kind |= IsCanvas;
+    knownTypes_.push_back({type, kind});
+    return kind;
+}
+
 void GlScenePass::visit(Transform& t, std::vector<Canvas*>& canvases, bool inCanvas) {
     GameObject& go = t.gameObject();
     if (!go.activeInHierarchy() || go.isDestroying()) return;
     bool canvasSeen = inCanvas;
+    size_t firstFound = renderers_.size();
+    MeshFilter* filter = nullptr;
     for (const auto& c : go.components()) {
-        if (auto* r = dynamic_cast<Renderer*>(c.get())) {
-            if (r->enabled() && !r->isDestroying()) renderers_.push_back(r);
-        } else if (!canvasSeen) {
+        if (!c) continue;
+        uint8_t kind = kindOf(*c);
+        if (kind & IsRenderer) {
+            auto* r = static_cast<Renderer*>(c.get());
+            if (r->enabled() && !r->isDestroying()) renderers_.push_back({r, kind, nullptr});
+        } else if (kind & IsMeshFilter) {
+            // As getComponent finds it: the first one not being destroyed.
+            if (!filter && !c->isDestroying()) filter = static_cast<MeshFilter*>(c.get());
+        } else if (!canvasSeen && (kind & IsCanvas)) {
             // The object's first canvas decides, as getComponent would find it.
-            if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
-                canvasSeen = true;
-                if (canvas->enabled()) {
-                    canvases.push_back(canvas);
-                    inCanvas = true;
-                }
+            canvasSeen = true;
+            auto* canvas = static_cast<Canvas*>(c.get());
+            if (canvas->enabled()) {
+                canvases.push_back(canvas);
+                inCanvas = true;
             }
         }
     }
+    for (size_t i = firstFound; i < renderers_.size(); ++i)
+        renderers_[i].filter = filter;
     for (Transform* child : t.children())
         visit(*child, canvases, inCanvas);
 }
@@ -123,24 +146,24 @@ void GlScenePass::prepare(const Camera& camera, const Matrix4x4& view, const Mat
     float pixelsPerUnit = std::max(projection.at(0, 0) * 0.5f * static_cast<float>(viewportWidth),
                                    projection.at(1, 1) * 0.5f * static_cast<float>(viewportHeight));
     uint32_t sequence = 0;
-    for (Renderer* r : renderers_) {
-        if (!(camera.cullingMask & (1u << (r->gameObject().layer() & 31)))) continue;
-        if (dynamic_cast<TrailRenderer*>(r)) {
-            addTrail(*r, camera, sequence++);
+    for (const Found& f : renderers_) {
+        Renderer& r = *f.renderer;
+        if (!(camera.cullingMask & (1u << (r.gameObject().layer() & 31)))) continue;
+        if (f.kind & IsTrailRenderer) {
+            addTrail(r, camera, sequence++);
             continue;
         }
-        if (!dynamic_cast<MeshRenderer*>(r)) continue;
-        addMesh(*r, view, volume, pixelsPerUnit, !camera.orthographic, camera.nearClipPlane,
-                camera.farClipPlane, sequence);
+        if (!(f.kind & IsMeshRenderer)) continue;
+        addMesh(r, f.filter, view, volume, pixelsPerUnit, !camera.orthographic,
+                camera.nearClipPlane, camera.farClipPlane, sequence);
     }
     sortDraws();
     buildBatches();
 }
 
-void GlScenePass::addMesh(Renderer& r, const Matrix4x4& view, const GlViewVolume& volume,
-                          float pixelsPerUnit, bool perspective, float nearPlane, float farPlane,
-                          uint32_t& sequence) {
-    auto* filter = r.gameObject().getComponent<MeshFilter>();
+void GlScenePass::addMesh(Renderer& r, MeshFilter* filter, const Matrix4x4& view,
+                          const GlViewVolume& volume, float pixelsPerUnit, bool perspective,
+                          float nearPlane, float farPlane, uint32_t& sequence) {
     Mesh* mesh = filter ? filter->drawnMesh() : nullptr;
     if (!mesh || mesh->triangles().empty()) return;
     const Matrix4x4& model = r.transform().localToWorldMatrix();

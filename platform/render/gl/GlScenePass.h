@@ -8,13 +8,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace vx {
 class Camera;
 class Canvas;
+class Component;
 class Material;
 class Mesh;
+class MeshFilter;
 class Renderer;
 class Scene;
 class Texture;
@@ -89,8 +92,30 @@ public:
     int rendererCount() const { return static_cast<int>(renderers_.size()); }
 
 private:
+    // What the pass needs to know of a component's type.
+    enum Kind : uint8_t {
+        IsRenderer = 1,
+        IsMeshRenderer = 2,
+        IsTrailRenderer = 4,
+        IsMeshFilter = 8,
+        IsCanvas = 16,
+    };
+    struct KnownType {
+        const std::type_info* type;
+        uint8_t kind;
+    };
+    // A renderer found on the walk, with what prepare would otherwise look up again.
+    struct Found {
+        Renderer* renderer;
+        uint8_t kind;
+        // The first mesh filter of its object.
+        MeshFilter* filter;
+    };
+    // The kind of a component's type, worked out once per type: the walk meets every
+    // component of the scene each frame.
+    uint8_t kindOf(const Component& c);
     void visit(Transform& t, std::vector<Canvas*>& canvases, bool inCanvas);
-    void addMesh(Renderer& r, const Matrix4x4& view, const GlViewVolume& volume,
+    void addMesh(Renderer& r, MeshFilter* filter, const Matrix4x4& view, const GlViewVolume& volume,
                  float pixelsPerUnit, bool perspective, float nearPlane, float farPlane,
                  uint32_t& sequence);
     void addTrail(const Renderer& r, const Camera& camera, uint32_t sequence);
@@ -98,7 +123,8 @@ private:
     void buildBatches();
 
     std::unique_ptr<Mesh> square_;
-    std::vector<Renderer*> renderers_;
+    std::vector<Found> renderers_;
+    std::vector<KnownType> knownTypes_;
     std::vector<SceneDraw> draws_;
     std::vector<SceneBatch> batches_;
     GlStream trails_;
