@@ -67,38 +67,6 @@ template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
     pool.run(blocks, [&](int b) { fn(size_t(b) * size, std::min(n, size_t(b + 1) * size)); });
 }
 
-// Largest of fn(begin, end) over the blocks (exact, so any split gives the same).
-template <class Fn>
-float maxOver(size_t n, FluidThreadPool& pool, std::vector<float>& partial, Fn&& fn) {
-    const size_t size = blockCells(n, pool);
-    const int blocks = static_cast<int>((n + size - 1) / size);
-    partial.assign(blocks, 0.0f);
-    pool.run(blocks,
-             [&](int b) { partial[b] = fn(size_t(b) * size, std::min(n, size_t(b + 1) * size)); });
-    float worst = 0;
-    for (float v : partial)
-        worst = std::max(worst, v);
-    return worst;
-}
-
-// Sum over all cells, in blocks added in a fixed order.
-template <class Fn>
-double reduce(int n, FluidThreadPool& pool, std::vector<double>& partial, Fn&& fn) {
-    const int blocks = (n + Block - 1) / Block;
-    partial.assign(blocks, 0.0);
-    pool.run(blocks, [&](int b) {
-        double s = 0;
-        const int end = std::min(n, (b + 1) * Block);
-        for (int c = b * Block; c < end; ++c)
-            s += fn(c);
-        partial[b] = s;
-    });
-    double s = 0;
-    for (double v : partial)
-        s += v;
-    return s;
-}
-
 } // namespace
 
 void FluidPressureGrid::reset(int nx, int ny, int nz) {
@@ -116,9 +84,11 @@ size_t FluidPressureGrid::memoryBytes() const {
     size_t b = s_.capacity() * sizeof(float);
     for (int i = 0; i < Slots; ++i)
         b += p_[i].capacity() * sizeof(float);
-    for (const Level& l : levels_)
-        b += l.type.capacity() + l.diag.capacity() +
-             (l.x.capacity() + l.b.capacity() + l.r.capacity()) * sizeof(float);
+    for (const Level& l : levels_) {
+        b += l.type.capacity() + l.diag.capacity() + l.r.capacity() * sizeof(float);
+        for (int slot = 0; slot < Slots; ++slot)
+            b += (l.x[slot].capacity() + l.b[slot].capacity()) * sizeof(float);
+    }
     return b;
 }
 
@@ -128,8 +98,11 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         Level& f = levels_[used_ - 1];
         const size_t n = static_cast<size_t>(f.nx) * f.ny * f.nz;
         f.diag.assign(n, 0);
-        f.x.assign(n, 0.0f);
-        f.b.assign(n, 0.0f);
+        for (int slot = 0; slot < Slots; ++slot) {
+            f.x[slot].assign(n, 0.0f);
+            // The finest level's second right-hand side may be lent by the caller (solveSlots).
+            if (used_ > 1 || slot == 0) f.b[slot].assign(n, 0.0f);
+        }
         // Only the finest level keeps residuals (the CG's A s): the cycle's are computed where
         // the restriction reads them.
         if (used_ == 1) f.r.assign(n, 0.0f);
@@ -180,56 +153,66 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
     }
 }
 
-void FluidPressureGrid::applyA(const Level& l, const float* in, float* out,
+void FluidPressureGrid::applyA(const float* const* in, float* const* out, int mask,
                                FluidThreadPool& pool) const {
+    const Level& l = levels_[0];
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
     const uint8_t* diag = l.diag.data();
     forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int, int) {
-        for (int c = c0; c < c0 + l.nx - 2; ++c) {
-            float nb = in[c - 1] + in[c + 1] + in[c - sy] + in[c + sy];
-            if (three) nb += in[c - sz] + in[c + sz];
-            out[c] = diag[c] > 0 ? float(diag[c]) * in[c] - nb : 0.0f;
+        for (int slot = 0; slot < Slots; ++slot) {
+            if (!((mask >> slot) & 1)) continue;
+            const float* v = in[slot];
+            float* o = out[slot];
+            for (int c = c0; c < c0 + l.nx - 2; ++c) {
+                float nb = v[c - 1] + v[c + 1] + v[c - sy] + v[c + sy];
+                if (three) nb += v[c - sz] + v[c + sz];
+                o[c] = diag[c] > 0 ? float(diag[c]) * v[c] - nb : 0.0f;
+            }
         }
     });
 }
 
-void FluidPressureGrid::smooth(Level& l, int colour, FluidThreadPool& pool) const {
+void FluidPressureGrid::smooth(Level& l, int colour, int mask, FluidThreadPool& pool) const {
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
     const uint8_t* diag = l.diag.data();
-    const float* b = l.b.data();
-    float* x = l.x.data();
     forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int j, int k) {
         // Cells of one colour: (i + j + k) % 2 == colour, starting from i = 1.
         const int first = ((1 + j + k) & 1) == colour ? 0 : 1;
-        for (int c = c0 + first; c < c0 + l.nx - 2; c += 2) {
-            if (!(diag[c] > 0)) continue;
-            float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
-            if (three) nb += x[c - sz] + x[c + sz];
-            x[c] = (b[c] + nb) / float(diag[c]);
+        for (int slot = 0; slot < Slots; ++slot) {
+            if (!((mask >> slot) & 1)) continue;
+            const float* b = rhsOf(l, slot);
+            float* x = l.x[slot].data();
+            for (int c = c0 + first; c < c0 + l.nx - 2; c += 2) {
+                if (!(diag[c] > 0)) continue;
+                float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
+                if (three) nb += x[c - sz] + x[c + sz];
+                x[c] = (b[c] + nb) / float(diag[c]);
+            }
         }
     });
 }
 
-void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
+void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool) {
     Level& l = levels_[level];
-    std::fill(l.x.begin(), l.x.end(), 0.0f);
+    for (int slot = 0; slot < Slots; ++slot)
+        if ((mask >> slot) & 1) std::fill(l.x[slot].begin(), l.x[slot].end(), 0.0f);
     if (level + 1 == used_) {
         // Forward then backward sweeps: the coarsest solve stays a symmetric operator.
         for (int s = 0; s < CoarsestSweeps; ++s) {
-            smooth(l, 0, pool);
-            smooth(l, 1, pool);
+            smooth(l, 0, mask, pool);
+            smooth(l, 1, mask, pool);
         }
         for (int s = 0; s < CoarsestSweeps; ++s) {
-            smooth(l, 1, pool);
-            smooth(l, 0, pool);
+            smooth(l, 1, mask, pool);
+            smooth(l, 0, mask, pool);
         }
         return;
     }
     for (int s = 0; s < Smoothing; ++s) {
-        smooth(l, 0, pool);
-        smooth(l, 1, pool);
+        smooth(l, 0, mask, pool);
+        smooth(l, 1, mask, pool);
     }
     Level& c = levels_[level + 1];
     // The coarse Laplacian spans cells twice as wide: residuals summed over the 2^d children
@@ -241,104 +224,213 @@ void FluidPressureGrid::vcycle(size_t level, FluidThreadPool& pool) {
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
     const uint8_t* diag = l.diag.data();
-    const float* x = l.x.data();
-    const float* b = l.b.data();
-    auto residual = [&](int f) {
+    auto residual = [&](const float* x, const float* b, int f) {
         if (!(diag[f] > 0)) return 0.0f;
         float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
         if (three) nb += x[f - sz] + x[f + sz];
         return b[f] - (float(diag[f]) * x[f] - nb);
     };
     forRows(c.nx, c.ny, c.nz, pool, [&](int c0, int j, int k) {
-        for (int i = 1; i < c.nx - 1; ++i) {
-            float sum = 0;
-            if (c.type[c0 + i - 1] == Fluid)
-                for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
-                    for (int dj = -1; dj <= 0; ++dj)
-                        for (int di = -1; di <= 0; ++di) {
-                            const int fi = 2 * i + di, fj = 2 * j + dj;
-                            const int fk = c.nz == 1 ? 0 : 2 * k + dk;
-                            if (fi >= l.nx || fj >= l.ny || fk >= l.nz) continue;
-                            sum += residual((fk * l.ny + fj) * l.nx + fi);
-                        }
-            c.b[c0 + i - 1] = scale * sum;
+        for (int slot = 0; slot < Slots; ++slot) {
+            if (!((mask >> slot) & 1)) continue;
+            const float* x = l.x[slot].data();
+            const float* b = rhsOf(l, slot);
+            float* cb = c.b[slot].data();
+            for (int i = 1; i < c.nx - 1; ++i) {
+                float sum = 0;
+                if (c.type[c0 + i - 1] == Fluid)
+                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
+                        for (int dj = -1; dj <= 0; ++dj)
+                            for (int di = -1; di <= 0; ++di) {
+                                const int fi = 2 * i + di, fj = 2 * j + dj;
+                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
+                                if (fi >= l.nx || fj >= l.ny || fk >= l.nz) continue;
+                                sum += residual(x, b, (fk * l.ny + fj) * l.nx + fi);
+                            }
+                cb[c0 + i - 1] = scale * sum;
+            }
         }
     });
-    vcycle(level + 1, pool);
+    vcycle(level + 1, mask, pool);
     forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int j, int k) {
         const int cj = (j + 1) / 2, ck = l.nz == 1 ? 0 : (k + 1) / 2;
-        const float* row = &c.x[(static_cast<size_t>(ck) * c.ny + cj) * c.nx];
-        for (int i = 1; i < l.nx - 1; ++i) {
-            const int f = c0 + i - 1;
-            if (l.diag[f] > 0) l.x[f] += row[(i + 1) / 2];
+        for (int slot = 0; slot < Slots; ++slot) {
+            if (!((mask >> slot) & 1)) continue;
+            const float* row = &c.x[slot][(static_cast<size_t>(ck) * c.ny + cj) * c.nx];
+            float* x = l.x[slot].data();
+            for (int i = 1; i < l.nx - 1; ++i) {
+                const int f = c0 + i - 1;
+                if (l.diag[f] > 0) x[f] += row[(i + 1) / 2];
+            }
         }
     });
     for (int s = 0; s < Smoothing; ++s) {
-        smooth(l, 1, pool);
-        smooth(l, 0, pool);
+        smooth(l, 1, mask, pool);
+        smooth(l, 0, mask, pool);
     }
 }
 
 int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool,
-                             float* direction) {
+                             float* lent) {
+    float tolerances[Slots] = {};
+    tolerances[slot] = tolerance;
+    int iterations[Slots] = {};
+    solveSlots(1 << slot, tolerances, maxIterations, pool, lent, iterations);
+    return iterations[slot];
+}
+
+void FluidPressureGrid::solveBoth(const float* tolerance, int maxIterations, FluidThreadPool& pool,
+                                  float* lent, int* iterations) {
+    solveSlots((1 << Slots) - 1, tolerance, maxIterations, pool, lent, iterations);
+}
+
+void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIterations,
+                                   FluidThreadPool& pool, float* lent, int* iterations) {
     Level& l0 = levels_[0];
     const size_t n = l0.type.size();
     const int count = static_cast<int>(n);
-    // The right-hand side is read into the residual, then its buffer starts the pressure at 0.
-    FluidBuffer<float>& p = p_[slot];
-    if (!direction) {
-        s_.resize(n);
-        direction = s_.data();
+    // Per slot: the search direction s and A s (q). The finest level's residual buffer holds
+    // the first slot's q, which the cycle does not touch; the lent room (or the grid's own)
+    // holds both directions, the second q and the second slot's finest residual.
+    if (!lent) {
+        s_.resize(n * 4);
+        lent = s_.data();
     }
-    float* s = direction;
-    // The residual is the V-cycle's right-hand side, which the cycle only reads; A s goes to
-    // the finest level's residual buffer, which the cycle only needs while it runs.
-    float* res = l0.b.data();
-    float* q = l0.r.data();
+    // The second slot's finest residual lives in the lent room as well.
+    lentRhs_ = lent + 3 * n;
+    float* s[Slots] = {};
+    float* q[Slots] = {};
+    float* res[Slots] = {};
+    float* p[Slots] = {};
+    float* z[Slots] = {};
+    for (int slot = 0; slot < Slots; ++slot) {
+        iterations[slot] = 0;
+        s[slot] = lent + n * slot;
+        q[slot] = slot == 0 ? l0.r.data() : lent + 2 * n;
+        // The residual is the V-cycle's right-hand side, which the cycle only reads.
+        res[slot] = rhsOf(l0, slot);
+        p[slot] = p_[slot].data();
+        z[slot] = l0.x[slot].data();
+    }
+    // Largest |res| per slot over fixed blocks (exact, so any split gives the same).
     std::vector<float> largest;
-    float worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
+    auto worstPerSlot = [&](int m, float* worst, auto&& update) {
+        const size_t size = blockCells(n, pool);
+        const int blocks = static_cast<int>((n + size - 1) / size);
+        largest.assign(static_cast<size_t>(blocks) * Slots, 0.0f);
+        pool.run(blocks, [&](int b) {
+            const size_t begin = size_t(b) * size, end = std::min(n, size_t(b + 1) * size);
+            for (int slot = 0; slot < Slots; ++slot)
+                if ((m >> slot) & 1) largest[b * Slots + slot] = update(slot, begin, end);
+        });
+        for (int slot = 0; slot < Slots; ++slot) {
+            worst[slot] = 0;
+            for (int b = 0; b < blocks; ++b)
+                worst[slot] = std::max(worst[slot], largest[b * Slots + slot]);
+        }
+    };
+    // Per-slot sums over blocks added in a fixed order.
+    std::vector<double> partial;
+    auto dots = [&](int m, double* out, const float* const* u, const float* const* v) {
+        const int blocks = (count + Block - 1) / Block;
+        partial.assign(static_cast<size_t>(blocks) * Slots, 0.0);
+        pool.run(blocks, [&](int b) {
+            const int end = std::min(count, (b + 1) * Block);
+            for (int slot = 0; slot < Slots; ++slot) {
+                if (!((m >> slot) & 1)) continue;
+                double sum = 0;
+                for (int c = b * Block; c < end; ++c)
+                    sum += double(u[slot][c]) * v[slot][c];
+                partial[b * Slots + slot] = sum;
+            }
+        });
+        for (int slot = 0; slot < Slots; ++slot) {
+            double sum = 0;
+            for (int b = 0; b < blocks; ++b)
+                sum += partial[b * Slots + slot];
+            out[slot] = sum;
+        }
+    };
+    float worst[Slots];
+    // The right-hand side is read into the residual, then its buffer starts the pressure at 0.
+    worstPerSlot(mask, worst, [&](int slot, size_t begin, size_t end) {
         float w = 0;
         for (size_t c = begin; c < end; ++c) {
-            res[c] = l0.diag[c] > 0 ? p[c] : 0.0f;
-            p[c] = 0.0f;
-            w = std::max(w, std::fabs(res[c]));
+            res[slot][c] = l0.diag[c] > 0 ? p[slot][c] : 0.0f;
+            p[slot][c] = 0.0f;
+            w = std::max(w, std::fabs(res[slot][c]));
         }
         return w;
     });
-    if (!(worst > tolerance)) return 0;
-    std::vector<double> partial;
-    auto precondition = [&] {
-        vcycle(0, pool);
-        return reduce(count, pool, partial, [&](int c) { return double(res[c]) * l0.x[c]; });
-    };
-    double rho = precondition();
+    for (int slot = 0; slot < Slots; ++slot)
+        if (!(worst[slot] > tolerance[slot])) mask &= ~(1 << slot);
+    if (mask == 0) return;
+    double rho[Slots] = {}, sq[Slots] = {}, rhoNext[Slots] = {};
+    vcycle(0, mask, pool);
+    dots(mask, rho, res, z);
     forBlocks(n, pool, [&](size_t begin, size_t end) {
-        std::copy(l0.x.begin() + begin, l0.x.begin() + end, s + begin);
+        for (int slot = 0; slot < Slots; ++slot) {
+            if (!((mask >> slot) & 1)) continue;
+            std::copy(z[slot] + begin, z[slot] + end, s[slot] + begin);
+            // applyA writes the interior only: a lent q starts at 0 like the grid's own.
+            if (slot > 0) std::fill(q[slot] + begin, q[slot] + end, 0.0f);
+        }
     });
     for (int it = 1; it <= maxIterations; ++it) {
-        applyA(l0, s, q, pool);
-        const double sq = reduce(count, pool, partial, [&](int c) { return double(s[c]) * q[c]; });
-        if (!(sq > 0) || !std::isfinite(rho)) return it;
-        const float a = static_cast<float>(rho / sq);
-        worst = maxOver(n, pool, largest, [&](size_t begin, size_t end) {
+        applyA(s, q, mask, pool);
+        dots(mask, sq, s, q);
+        float a[Slots] = {};
+        for (int slot = 0; slot < Slots; ++slot) {
+            if (!((mask >> slot) & 1)) continue;
+            if (!(sq[slot] > 0) || !std::isfinite(rho[slot])) {
+                iterations[slot] = it;
+                mask &= ~(1 << slot);
+                continue;
+            }
+            a[slot] = static_cast<float>(rho[slot] / sq[slot]);
+        }
+        if (mask == 0) return;
+        worstPerSlot(mask, worst, [&](int slot, size_t begin, size_t end) {
             float w = 0;
+            const float as = a[slot];
+            float* ps = p[slot];
+            float* rs = res[slot];
+            const float* ss = s[slot];
+            const float* qs = q[slot];
             for (size_t c = begin; c < end; ++c) {
-                p[c] += a * s[c];
-                res[c] -= a * q[c];
-                w = std::max(w, std::fabs(res[c]));
+                ps[c] += as * ss[c];
+                rs[c] -= as * qs[c];
+                w = std::max(w, std::fabs(rs[c]));
             }
             return w;
         });
-        if (!(worst > tolerance)) return it;
-        const double next = precondition();
-        const float beta = static_cast<float>(next / rho);
-        rho = next;
+        for (int slot = 0; slot < Slots; ++slot)
+            if (((mask >> slot) & 1) && !(worst[slot] > tolerance[slot])) {
+                iterations[slot] = it;
+                mask &= ~(1 << slot);
+            }
+        if (mask == 0) return;
+        vcycle(0, mask, pool);
+        dots(mask, rhoNext, res, z);
+        float beta[Slots] = {};
+        for (int slot = 0; slot < Slots; ++slot) {
+            if (!((mask >> slot) & 1)) continue;
+            beta[slot] = static_cast<float>(rhoNext[slot] / rho[slot]);
+            rho[slot] = rhoNext[slot];
+        }
         forBlocks(n, pool, [&](size_t begin, size_t end) {
-            for (size_t c = begin; c < end; ++c)
-                s[c] = l0.x[c] + beta * s[c];
+            for (int slot = 0; slot < Slots; ++slot) {
+                if (!((mask >> slot) & 1)) continue;
+                float* ss = s[slot];
+                const float* zs = z[slot];
+                const float bs = beta[slot];
+                for (size_t c = begin; c < end; ++c)
+                    ss[c] = zs[c] + bs * ss[c];
+            }
         });
     }
-    return maxIterations;
+    for (int slot = 0; slot < Slots; ++slot)
+        if ((mask >> slot) & 1) iterations[slot] = maxIterations;
 }
 
 } // namespace vx

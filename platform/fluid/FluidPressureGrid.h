@@ -39,10 +39,15 @@ public:
     // Call once the cells are set, before solving.
     void prepare(FluidThreadPool& pool) { prepareLevels(pool); }
     // Iterates until every fluid cell's residual is below tolerance, or maxIterations; returns
-    // the iterations used. Results do not depend on the pool's thread count. direction, if
-    // given, is room for one float per cell the caller lends for the solve (else the grid's).
+    // the iterations used. Results do not depend on the pool's thread count. lent, if given, is
+    // room for four floats per cell the caller lends for the solve (else the grid's).
     int solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool,
-              float* direction = nullptr);
+              float* lent = nullptr);
+    // Both slots at once, each to its own tolerance, with the same results as one solve()
+    // each; their sweeps share the passes over the cells. lent as for solve(); iterations
+    // receives each slot's count.
+    void solveBoth(const float* tolerance, int maxIterations, FluidThreadPool& pool, float* lent,
+                   int* iterations);
     size_t memoryBytes() const;
 
 private:
@@ -51,19 +56,29 @@ private:
         std::vector<uint8_t> type;
         // Non-solid neighbours of a fluid cell; 0 elsewhere.
         std::vector<uint8_t> diag;
-        // r: the finest level only (see prepareLevels).
-        FluidBuffer<float> x, b, r;
+        // Per slot; r (the finest level only, see prepareLevels) is shared.
+        FluidBuffer<float> x[Slots], b[Slots];
+        FluidBuffer<float> r;
     };
 
     void prepareLevels(FluidThreadPool& pool);
-    void applyA(const Level& l, const float* in, float* out, FluidThreadPool& pool) const;
-    void smooth(Level& l, int colour, FluidThreadPool& pool) const;
-    void vcycle(size_t level, FluidThreadPool& pool);
+    // The kernels work on the slots set in mask; applyA on the finest level.
+    void applyA(const float* const* in, float* const* out, int mask, FluidThreadPool& pool) const;
+    void smooth(Level& l, int colour, int mask, FluidThreadPool& pool) const;
+    void vcycle(size_t level, int mask, FluidThreadPool& pool);
+    // The right-hand side (the residual, on the finest level) of a slot on a level.
+    float* rhsOf(Level& l, int slot) const {
+        return &l == &levels_[0] && slot == 1 ? lentRhs_ : l.b[slot].data();
+    }
+    void solveSlots(int mask, const float* tolerance, int maxIterations, FluidThreadPool& pool,
+                    float* lent, int* iterations);
 
     std::vector<Level> levels_{1};
     size_t used_ = 1;
     FluidBuffer<float> p_[Slots];
     FluidBuffer<float> s_;
+    // Room of the current solve's lender, not owned.
+    float* lentRhs_ = nullptr;
 };
 
 } // namespace vx

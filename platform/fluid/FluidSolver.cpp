@@ -519,7 +519,7 @@ size_t FluidSolver::memoryBytes() const {
     for (int d = 0; d < 3; ++d)
         b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;
     b += grid_.memoryBytes() + pressure_.memoryBytes() + boundary_.capacity() * 4 +
-         fluidCells_.capacity() * 4 + faces_.capacity() * 4;
+         faces_.capacity() * 4;
     b += chunkColliderStart_.capacity() * 4 + chunkColliders_.capacity() * 4;
     for (const auto& c : chunkContacts_)
         b += c.capacity() * sizeof(FluidContact);

@@ -129,6 +129,8 @@ private:
     template <int D> void pressurePass(float dt);
     // Sorts the grid's fluid cells and the empty cells beside them into fluid, air and solid.
     void classifyCells(int dims);
+    // The pressure cell of the neighbour grid's cell c: the sort key its particles share.
+    uint32_t fluidCell(int c) const { return keys_[grid_.cellBegin(c)]; }
     bool insideCollider(uint32_t key) const;
     template <int D> void correctionPass(bool last, float dt);
     template <int D> void velocityPass(float dt, bool last);
@@ -188,7 +190,6 @@ private:
     // Pressure cells: their width and the cell number of the grid's corner along each axis.
     float pressureCell_ = 0;
     int64_t pressureOrigin_[3] = {};
-    std::vector<uint32_t> fluidCells_;
     // Per cell, for its lower face along each axis: flow sums, then displacements.
     FluidBuffer<float> faces_;
     // Empty cells next to fluid, to sort into air and solid.

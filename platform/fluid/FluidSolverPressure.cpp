@@ -56,17 +56,17 @@ void FluidSolver::classifyCells(int dims) {
     // A cell whose centre lies inside a collider at the end of the substep is solid, even
     // when particles reach into it: the wall, not the cell's few particles, decides how the
     // fluid beside it may move. Their compression is left to the local iterations.
-    const int cells = static_cast<int>(fluidCells_.size());
+    const int cells = grid_.cellCount();
     pool_->run((cells + ClassifyBlock - 1) / ClassifyBlock, [&](int b) {
         const int end = std::min(cells, (b + 1) * ClassifyBlock);
         for (int c = b * ClassifyBlock; c < end; ++c) {
-            const uint32_t key = fluidCells_[c];
+            const uint32_t key = fluidCell(c);
             if (insideCollider(key)) type[key] = FluidPressureGrid::Solid;
         }
     });
     boundary_.clear();
     for (int c = 0; c < cells; ++c) {
-        const int64_t key = fluidCells_[c];
+        const int64_t key = fluidCell(c);
         if (type[key] != FluidPressureGrid::Fluid) continue;
         for (int d = 0; d < dims; ++d)
             for (int side = -1; side <= 1; side += 2) {
@@ -166,7 +166,6 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     const float invCell = 1.0f / h;
     // A particle's compression, as a share of the cell's volume.
     const float share = std::pow(settings_.spacing * invCell, float(D));
-    fluidCells_.resize(grid_.cellCount());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
         for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
             const int begin = grid_.cellBegin(c), end = grid_.cellEnd(c);
@@ -183,7 +182,6 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             drift[key] = share * excess;
             // Room an under-dense cell has for inflow, by its particles' density.
             flow[key] = std::min(0.0f, ratio / float(end - begin) - 1.0f);
-            fluidCells_[c] = key;
         }
     });
     classifyCells(D);
@@ -233,12 +231,12 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // How full the particles around a cell make it, from the face weights (a lattice at rest
     // spacing fills it exactly).
     float* fill = pressure_.scratch();
-    const int fluidCount = static_cast<int>(fluidCells_.size());
+    const int fluidCount = grid_.cellCount();
     const int blocks = (fluidCount + ClassifyBlock - 1) / ClassifyBlock;
     pool_->run(blocks, [&](int b) {
         const int end = std::min(fluidCount, (b + 1) * ClassifyBlock);
         for (int n = b * ClassifyBlock; n < end; ++n) {
-            const int64_t c = fluidCells_[n];
+            const int64_t c = fluidCell(n);
             if (type[c] != FluidPressureGrid::Fluid) continue;
             float weight = 0;
             int count = 0;
@@ -263,7 +261,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     pool_->run(blocks, [&](int b) {
         const int end = std::min(fluidCount, (b + 1) * ClassifyBlock);
         for (int n = b * ClassifyBlock; n < end; ++n) {
-            const int64_t c = fluidCells_[n];
+            const int64_t c = fluidCell(n);
             if (type[c] != FluidPressureGrid::Fluid) continue;
             float out = 0;
             // Room by how full the cell and its neighbours are (air counts as empty), where
@@ -283,9 +281,12 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         }
     });
     pressure_.prepare(*pool_);
-    // The face sums are spent: their room holds the solves' search direction.
-    pressureIterations_ = pressure_.solve(0, Tolerance, MaxIterations, *pool_, faces);
-    pressure_.solve(1, DriftTolerance, MaxIterations, *pool_, faces);
+    // The face sums are spent: their room (at least four floats a cell) holds the solves'
+    // search directions.
+    const float tolerances[FluidPressureGrid::Slots] = {Tolerance, DriftTolerance};
+    int iterations[FluidPressureGrid::Slots];
+    pressure_.solveBoth(tolerances, MaxIterations, *pool_, faces, iterations);
+    pressureIterations_ = iterations[0];
 
     const float* pFlow = pressure_.pressure(0);
     const float* pDrift = pressure_.pressure(1);
