@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,10 +58,18 @@ bool intact(const PrefsJournal::Slot& s) {
 } // namespace
 
 std::unique_ptr<PrefsJournal> PrefsJournal::open(const std::filesystem::path& file,
-                                                 std::string& why) {
+                                                 std::string& why, bool* inUse) {
+    if (inUse) *inUse = false;
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         why = std::strerror(errno);
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        why = busy ? "in use by another store of the same file" : std::strerror(errno);
+        if (inUse) *inUse = busy;
+        ::close(fd);
         return nullptr;
     }
     struct stat st {};
@@ -72,18 +81,20 @@ std::unique_ptr<PrefsJournal> PrefsJournal::open(const std::filesystem::path& fi
         map = mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (map == MAP_FAILED) why = std::strerror(errno);
     }
-    // The mapping keeps the file's pages; the descriptor is no longer needed.
-    ::close(fd);
-    if (map == MAP_FAILED) return nullptr;
-    std::unique_ptr<PrefsJournal> j(new PrefsJournal(static_cast<Slot*>(map)));
+    if (map == MAP_FAILED) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<PrefsJournal> j(new PrefsJournal(fd, static_cast<Slot*>(map)));
     j->load();
     return j;
 }
 
-PrefsJournal::PrefsJournal(Slot* slots) : slots_(slots) {}
+PrefsJournal::PrefsJournal(int fd, Slot* slots) : fd_(fd), slots_(slots) {}
 
 PrefsJournal::~PrefsJournal() {
     munmap(slots_, kFileSize);
+    ::close(fd_);
 }
 
 void PrefsJournal::load() {

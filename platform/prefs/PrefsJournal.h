@@ -25,8 +25,10 @@ public:
     // One value as laid out in the file.
     struct Slot;
 
-    // Maps file, creating it when absent; nullptr (and why) when it cannot be made or mapped.
-    static std::unique_ptr<PrefsJournal> open(const std::filesystem::path& file, std::string& why);
+    // Maps file, creating it when absent; nullptr (and why) when it cannot be made or mapped, or
+    // when another journal holds it (inUse then): two writers would overwrite each other's slots.
+    static std::unique_ptr<PrefsJournal> open(const std::filesystem::path& file, std::string& why,
+                                              bool* inUse = nullptr);
     ~PrefsJournal();
     PrefsJournal(const PrefsJournal&) = delete;
     PrefsJournal& operator=(const PrefsJournal&) = delete;
@@ -40,9 +42,11 @@ public:
     void clear();
 
 private:
-    explicit PrefsJournal(Slot* slots);
+    PrefsJournal(int fd, Slot* slots);
     void load();
 
+    // Open for its lock, which the system drops with the process.
+    int fd_;
     Slot* slots_;
     uint64_t nextSeq_ = 1;
     struct KeySlots {

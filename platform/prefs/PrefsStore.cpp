@@ -168,10 +168,13 @@ void PrefsStore::open(const PrefsOptions& options) {
 void PrefsStore::openJournal() {
     std::string why;
     const fs::path file = sibling(path_, "-pending");
-    journal_ = PrefsJournal::open(file, why);
+    bool inUse = false;
+    journal_ = PrefsJournal::open(file, why, &inUse);
     if (!journal_) {
-        Log::warning("prefs: cannot map " + file.string() + " (" + why +
-                     "); deferred values are committed at once");
+        // A second store of a file that is open already is no fault: it commits every value.
+        const std::string line = "prefs: cannot map " + file.string() + " (" + why +
+                                 "); deferred values are committed at once";
+        inUse ? Log::info(line) : Log::warning(line);
         return;
     }
     // Values acknowledged before a kill; committing them again is harmless.

@@ -107,4 +107,22 @@ TEST(PrefsJournalTest, RefusesKeysItCannotHold) {
     EXPECT_FALSE(why.empty());
 }
 
+// A second writer would clear or overwrite the first one's slots.
+TEST(PrefsJournalTest, OnlyOneJournalHoldsAFileAtATime) {
+    test::TempDir dir;
+    std::string why;
+    bool inUse = false;
+    auto first = PrefsJournal::open(dir / "j", why, &inUse);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(inUse);
+    first->put("coins", 9);
+    EXPECT_FALSE(PrefsJournal::open(dir / "j", why, &inUse));
+    EXPECT_TRUE(inUse);
+    EXPECT_EQ(first->entries(), (Entries{{"coins", 9}}));
+    first.reset();
+    auto second = PrefsJournal::open(dir / "j", why, &inUse);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->entries(), (Entries{{"coins", 9}}));
+}
+
 } // namespace
