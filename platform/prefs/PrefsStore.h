@@ -38,7 +38,8 @@ struct PrefsOptions {
 };
 
 // Typed values (int, float, string) per key, persisted in one SQLite file in WAL mode.
-// Reads come from an in-memory copy loaded at open; every write is committed before it returns.
+// Reads come from an in-memory copy loaded at open; every write is committed before it returns,
+// except setIntDeferred's, which wait in the journal "<name>-pending" beside the file.
 // A file that is not a valid store is moved aside to "<name>.corrupt-<UTC time>" and a fresh
 // store made, with one warning line; a location that cannot be opened at all gives a store that
 // keeps its values in memory only, also with one warning line.
