@@ -103,7 +103,18 @@ void Bee::updateGraphic() {
     if (Transform* honey = transform().find("honey")) honey->gameObject().setActive(isFull);
 }
 
-void Bee::updatePosition() {
+Bee::Shared Bee::shared() const {
+    Shared s;
+    s.deltaTime = engine().time().deltaTime();
+    s.director = VexlornMain::getInstance();
+    if (Camera* cam = s.director ? s.director->mainCamera() : Camera::main()) {
+        s.hasCamera = true;
+        s.camera = cam->transform().position();
+    }
+    return s;
+}
+
+void Bee::updatePosition(float deltaTime) {
     float t = _duration > 0 ? std::min(_currentTime / _duration, 1.0f) : 1.0f;
     Vector3 p = _startPosition + (_targetPosition - _startPosition) * t;
     // A bee at rest sits at t = 1 frame after frame: the arc's sine is kept from the last frame.
@@ -118,7 +129,7 @@ void Bee::updatePosition() {
         _callback = nullptr;
         cb();
     }
-    _currentTime += engine().time().deltaTime();
+    _currentTime += deltaTime;
 }
 
 bool Bee::aimTurn() {
@@ -134,24 +145,27 @@ bool Bee::aimTurn() {
 }
 
 void Bee::finishTurn() {
-    transform().setRotation(_turnRotation);
+    transform().setUnitRotation(_turnRotation);
     _prevPosition = _turnFrom;
 }
 
 void Bee::updateForward() {
     if (!aimTurn()) return;
-    _turnRotation = Quaternion::lookRotation(_turnTo, Vector3::up());
+    _turnRotation = QuaternionBatch::yawLookRotation(_turnTo);
     finishTurn();
 }
 
 void Bee::onUpdate() {
-    updatePosition();
+    const Shared s = shared();
+    updatePosition(s.deltaTime);
     updateForward();
-    updateRest();
+    updateRest(s);
 }
 
 void Bee::updateAll(Component* const* bees, size_t count) {
     auto bee = [bees](size_t k) { return static_cast<Bee*>(bees[k]); };
+    if (count == 0) return;
+    const Shared s = bee(0)->shared();
     for (size_t k = 0; k < count; ++k) {
         if (k + 2 < count) {
             __builtin_prefetch(bees[k + 2]);
@@ -163,7 +177,7 @@ void Bee::updateAll(Component* const* bees, size_t count) {
             __builtin_prefetch(t + 64);
         }
         Bee* b = bee(k);
-        b->updatePosition();
+        b->updatePosition(s.deltaTime);
         b->aimTurn();
     }
     // The turns, a chunk of bees at a time.
@@ -178,43 +192,45 @@ void Bee::updateAll(Component* const* bees, size_t count) {
                 turning[n] = b;
                 to[n++] = b->_turnTo;
             }
-        QuaternionBatch::lookRotationUp(to, turn, n);
+        QuaternionBatch::yawLookRotations(to, turn, n);
         for (size_t j = 0; j < n; ++j) {
             turning[j]->_turnRotation = turn[j];
             turning[j]->finishTurn();
         }
     }
     for (size_t k = 0; k < count; ++k)
-        bee(k)->updateRest();
+        bee(k)->updateRest(s);
 }
 
-void Bee::updateRest() {
+void Bee::faceBubble(Vector3 camera) {
+    // The bubble sits at a fixed place on the bee: while neither the bee nor the camera moves,
+    // it still faces the camera, and its own object is not even looked at.
+    Transform& tr = transform();
+    const Vector3 at = tr.position();
+    const Quaternion turn = tr.rotation();
+    auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (_bubbleFaced && same(at, _bubbleAt) && same(camera, _bubbleTo) && turn.x == _bubbleTurn.x &&
+        turn.y == _bubbleTurn.y && turn.z == _bubbleTurn.z && turn.w == _bubbleTurn.w)
+        return;
+    // Whoever else hid the bubble: a hidden one is not turned.
+    Transform* ui = _ui.get();
+    if (!ui || !ui->gameObject().activeSelf()) return;
+    ui->lookAt(camera);
+    _bubbleAt = at;
+    _bubbleTo = camera;
+    _bubbleTurn = turn;
+    _bubbleFaced = true;
+}
+
+void Bee::updateRest(const Shared& s) {
     // The bubble is the bee's own: while the bee keeps it hidden it is not even looked at.
-    Transform* ui = _bubbleShown ? _ui.get() : nullptr;
-    if (ui && ui->gameObject().activeSelf()) {
-        VexlornMain* game = VexlornMain::getInstance();
-        if (Camera* cam = game ? game->mainCamera() : Camera::main()) {
-            // Neither end moved and the bee did not turn: the bubble still faces the camera.
-            Vector3 from = ui->position(), to = cam->transform().position();
-            Quaternion turn = transform().rotation();
-            auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-            if (!_bubbleFaced || !same(from, _bubbleFrom) || !same(to, _bubbleTo) ||
-                turn.x != _bubbleTurn.x || turn.y != _bubbleTurn.y || turn.z != _bubbleTurn.z ||
-                turn.w != _bubbleTurn.w) {
-                ui->lookAt(to);
-                _bubbleFrom = from;
-                _bubbleTo = to;
-                _bubbleTurn = turn;
-                _bubbleFaced = true;
-            }
-        }
-    }
+    if (_bubbleShown && s.hasCamera) faceBubble(s.camera);
 
     if (_waitTime > 0) {
-        _waitTime = std::max(0.0f, _waitTime - engine().time().deltaTime());
+        _waitTime = std::max(0.0f, _waitTime - s.deltaTime);
         return;
     }
-    VexlornMain* director = VexlornMain::getInstance();
+    VexlornMain* director = s.director;
     Random& rnd = engine().random();
     switch (_mode) {
     case 1: {

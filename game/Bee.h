@@ -8,6 +8,8 @@
 
 namespace vx {
 
+class VexlornMain;
+
 // A bee's endless loop: claim a free flower, fly there, stay a second, fly off full, claim a
 // free hive hole, fly there, stay a second, release one honey drop, and start again.
 class Bee final : public Component {
@@ -38,7 +40,7 @@ public:
     void setHole(NestHole* h);
     void updateBubble(const std::string& value);
     void updateGraphic();
-    void updatePosition();
+    void updatePosition() { updatePosition(shared().deltaTime); }
     void updateForward();
 
     Flower* flower() const { return _flower.get(); }
@@ -51,11 +53,23 @@ public:
     std::string bubble() const;
 
 private:
+    // What every bee of a frame shares, read once for all of them: nothing a bee does in its
+    // frame changes the time step, the director or where the camera is.
+    struct Shared {
+        float deltaTime = 0;
+        VexlornMain* director = nullptr;
+        bool hasCamera = false;
+        Vector3 camera;
+    };
+    Shared shared() const;
+    void updatePosition(float deltaTime);
     // Whether the bee moved in the plane since it last turned; if so, the forward it turns to.
     bool aimTurn();
     void finishTurn();
     // Everything of a frame after the flight step and the turn: the bubble and the next move.
-    void updateRest();
+    void updateRest(const Shared& s);
+    // Turns a showing bubble to the camera unless neither the bee nor the camera moved since.
+    void faceBubble(Vector3 camera);
 
     // What every frame reads, first, so a bee's frame touches as few cache lines as it can.
     float _currentTime = 0;
@@ -77,8 +91,8 @@ private:
     Quaternion _turnRotation;
     Ref<Transform> _ui;
     std::function<void()> _callback;
-    // Where the bubble last turned from and to.
-    Vector3 _bubbleFrom;
+    // Where the bee was and the camera was when the bubble last turned.
+    Vector3 _bubbleAt;
     Vector3 _bubbleTo;
     Quaternion _bubbleTurn;
 

@@ -183,6 +183,13 @@ void Transform::setRotation(Quaternion q) {
     setLocalRotation(Quaternion::inverse(parentRot) * q);
 }
 
+void Transform::setUnitRotation(Quaternion q) {
+    Quaternion local = parent_ ? Quaternion::inverse(parent_->rotation()) * q : q;
+    if (sameBits(local, localRotation_)) return;
+    localRotation_ = local;
+    markDirty();
+}
+
 void Transform::setPositionAndRotation(Vector3 p, Quaternion q) {
     setRotation(q);
     setPosition(p);

@@ -66,6 +66,9 @@ public:
         return parent_->worldRotation_ * localRotation_;
     }
     void setRotation(Quaternion q);
+    // For a rotation of unit length by construction (to rounding): stored as given, without
+    // the normalisation setRotation makes.
+    void setUnitRotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vector3 e) { setRotation(Quaternion::euler(e)); }
     void setPositionAndRotation(Vector3 p, Quaternion q);

@@ -124,6 +124,19 @@ TEST_F(BeeTest, TheBubbleKeepsFacingTheCameraWhileTheBeeTurns) {
     cam.transform().setPosition({-6, 1, -4});
     engine->frame();
     EXPECT_GT(facing(), 0.9999f);
+    bee.MoveToPosition({-3, 4, 5}, Vector3::zero(), nullptr, 0);
+    engine->frame();
+    EXPECT_GT(facing(), 0.9999f);
+    // Hidden by someone other than the bee, the bubble is left as it is; shown again, it faces
+    // the camera that moved meanwhile.
+    ui->gameObject().setActive(false);
+    const Quaternion hidden = ui->rotation();
+    cam.transform().setPosition({4, 6, -8});
+    engine->frame();
+    EXPECT_TRUE(ui->rotation() == hidden);
+    ui->gameObject().setActive(true);
+    engine->frame();
+    EXPECT_GT(facing(), 0.9999f);
 }
 
 // The scene ticks bees as one batch; every bee must end each frame as its own onUpdate leaves
