@@ -46,6 +46,9 @@ int GlFluidPass::prepare(const Camera& camera) {
     auto& out = stream_.vertices();
     Vector3 eye = camera.transform().position(), forward = camera.transform().forward();
     float nearest = std::numeric_limits<float>::max();
+    constexpr float Far = std::numeric_limits<float>::max();
+    boxMin_ = {Far, Far, Far};
+    boxMax_ = {-Far, -Far, -Far};
     for (const Ref<ParticleRenderer>& slot : fr->particleRenderers) {
         const ParticleRenderer* pr = slot.get();
         if (!pr || !pr->isActiveAndEnabled()) continue;
@@ -67,6 +70,10 @@ int GlFluidPass::prepare(const Camera& camera) {
             float depth = Vector3::dot(w - eye, forward);
             if (depth > camera.nearClipPlane) nearest = std::min(nearest, depth);
             largestRadius_ = std::max(largestRadius_, radius);
+            boxMin_ = {std::min(boxMin_.x, w.x - radius), std::min(boxMin_.y, w.y - radius),
+                       std::min(boxMin_.z, w.z - radius)};
+            boxMax_ = {std::max(boxMax_.x, w.x + radius), std::max(boxMax_.y, w.y + radius),
+                       std::max(boxMax_.z, w.z + radius)};
             ++count;
         }
     }
@@ -111,15 +118,52 @@ bool GlFluidPass::drawField(const Camera& camera, int width, int height, GLuint 
     glDrawArrays(GL_POINTS, 0, stream_.size());
     glDisable(GL_PROGRAM_POINT_SIZE);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
+    liquidRect(projection * view, width, height);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     ready_ = true;
     return true;
 }
 
+void GlFluidPass::liquidRect(const Matrix4x4& viewProjection, int width, int height) {
+    liquidX_ = liquidY_ = 0;
+    liquidWidth_ = width;
+    liquidHeight_ = height;
+    // The drops' box seen from the camera: its corners' rectangle holds every drop's disc.
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (int corner = 0; corner < 8; ++corner) {
+        Vector4 c = viewProjection * Vector4{corner & 1 ? boxMax_.x : boxMin_.x,
+                                             corner & 2 ? boxMax_.y : boxMin_.y,
+                                             corner & 4 ? boxMax_.z : boxMin_.z, 1};
+        // A corner at or behind the eye projects nowhere useful: the whole viewport then.
+        if (!(c.w > 1e-6f)) return;
+        float px = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width);
+        float py = (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height);
+        x0 = std::min(x0, px);
+        x1 = std::max(x1, px);
+        y0 = std::min(y0, py);
+        y1 = std::max(y1, py);
+    }
+    // The slope taps and bilinear reads reach a field texel (two pixels) further, and a little
+    // more covers rounding.
+    constexpr float Reach = 4;
+    auto clampTo = [](float v, int size) {
+        return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(size)));
+    };
+    int left = clampTo(std::floor(x0 - Reach), width),
+        right = clampTo(std::ceil(x1 + Reach), width);
+    int bottom = clampTo(std::floor(y0 - Reach), height),
+        top = clampTo(std::ceil(y1 + Reach), height);
+    liquidX_ = left;
+    liquidY_ = bottom;
+    liquidWidth_ = std::max(0, right - left);
+    liquidHeight_ = std::max(0, top - bottom);
+}
+
 void GlFluidPass::drawLiquid(int x, int y, int width, int height) {
     if (!ready_) return;
     ready_ = false;
+    if (liquidWidth_ <= 0 || liquidHeight_ <= 0) return;
     int tw = innerWidth_ + 2 * margin_, th = innerHeight_ + 2 * margin_;
     glViewport(x, y, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -138,7 +182,9 @@ void GlFluidPass::drawLiquid(int x, int y, int width, int height) {
                 static_cast<float>(innerHeight_) / static_cast<float>(th));
     glUniform1f(liquidThreshold_, Threshold);
     glBindVertexArray(emptyVao_);
+    glScissor(x + liquidX_, y + liquidY_, liquidWidth_, liquidHeight_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glScissor(x, y, width, height);
     glBindVertexArray(0);
     glEnable(GL_DEPTH_TEST);
 }
