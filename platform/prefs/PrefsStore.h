@@ -31,10 +31,10 @@ struct PrefsOptions {
     int busyTimeoutMs = 2000;
     // No file at all: values live for the life of the store.
     bool inMemory = false;
-    // setIntDeferred commits its values at every this many frame ends (a second at 60 frames a
-    // second); the journal keeps them safe meanwhile, so this only bounds how far the file
+    // setIntDeferred commits its values at every this many frame ends (five seconds at 60 frames
+    // a second); the journal keeps them safe meanwhile, so this only bounds how far the file
     // itself, as another process or a copy of it sees it, lags behind.
-    int deferredCommitFrames = 60;
+    int deferredCommitFrames = 300;
 };
 
 // Typed values (int, float, string) per key, persisted in one SQLite file in WAL mode.
@@ -137,7 +137,7 @@ private:
     int batchDepth_ = 0;
     bool batchFailed_ = false;
     std::unique_ptr<PrefsJournal> journal_;
-    int deferredCommitFrames_ = 60;
+    int deferredCommitFrames_ = 300;
     int framesSinceDeferred_ = 0;
 };
 
