@@ -4,6 +4,8 @@
 #include "platform/fluid/FluidRenderers.h"
 #include "platform/fluid/FluidSystem.h"
 
+#include <algorithm>
+
 namespace vx::test {
 namespace {
 
@@ -49,6 +51,39 @@ TEST_F(GlFluid, DropsJustOffScreenShowTheirInnerPart) {
     render();
     EXPECT_PRED2(near3, pixel(63, 32), honey);
     EXPECT_PRED2(near, pixel(50, 32), Color(0, 0, 0.3f));
+}
+
+// The liquid is shaded only where drops lie: a block seen in perspective, off to one side and
+// tilted away, shows the same whether or not a far drop widens the shaded part to the whole
+// screen.
+TEST_F(GlFluid, APerspectiveBlockShowsWholeWhereverTheOtherDropsLie) {
+    camera->orthographic = false;
+    camera->fieldOfView = 60;
+    camera->transform().setPosition({0, 0, -1.5f});
+    camera->transform().setRotation(Quaternion::euler(0, 10, 0));
+    const Color honey{1.0f, 0.72f, 0.1f, 1};
+    ParticleRenderer& a = block("honey", honey, -0.75f, -0.6f, 6, 6);
+    FluidRenderer& fr = camera->gameObject().addComponent<FluidRenderer>();
+    fr.setSlot(0, &a);
+    const std::vector<uint8_t> alone = render();
+    int inked = 0;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            inked += near3(pixel(x, y), honey) ? 1 : 0;
+    EXPECT_GT(inked, 20);
+
+    ParticleRenderer& far = block("far", honey, 1.2f, 0.9f, 1, 1);
+    fr.setSlot(1, &far);
+    const std::vector<uint8_t>& both = render();
+    // The lower-left half holds the block alone.
+    for (int y = 0; y < Size / 2; ++y)
+        for (int x = 0; x < Size / 2; ++x) {
+            size_t i = (static_cast<size_t>(Size - 1 - y) * Size + static_cast<size_t>(x)) * 4;
+            ASSERT_TRUE(std::equal(alone.begin() + static_cast<std::ptrdiff_t>(i),
+                                   alone.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                                   both.begin() + static_cast<std::ptrdiff_t>(i)))
+                << x << ", " << y;
+        }
 }
 
 TEST_F(GlFluid, EachEmittersParticlesShowInTheirColourAsOneSurface) {
