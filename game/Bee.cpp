@@ -159,7 +159,7 @@ void Bee::onUpdate() {
     const Shared s = shared();
     updatePosition(s.deltaTime);
     updateForward();
-    updateRest(s);
+    updateRest(s, true);
 }
 
 void Bee::updateAll(Component* const* bees, size_t count) {
@@ -178,7 +178,9 @@ void Bee::updateAll(Component* const* bees, size_t count) {
         }
         Bee* b = bee(k);
         b->updatePosition(s.deltaTime);
-        b->aimTurn();
+        // A bee that does not turn has its final placement now: its bubble is faced while
+        // the bee is at hand (the bubble is the bee's own, and no other bee moves the camera).
+        if (!b->aimTurn() && b->_bubbleShown && s.hasCamera) b->faceBubble(s.camera);
     }
     // The turns, a chunk of bees at a time.
     constexpr size_t Chunk = 64;
@@ -199,7 +201,7 @@ void Bee::updateAll(Component* const* bees, size_t count) {
         }
     }
     for (size_t k = 0; k < count; ++k)
-        bee(k)->updateRest(s);
+        bee(k)->updateRest(s, bee(k)->_turning);
 }
 
 void Bee::faceBubble(Vector3 camera) {
@@ -222,9 +224,9 @@ void Bee::faceBubble(Vector3 camera) {
     _bubbleFaced = true;
 }
 
-void Bee::updateRest(const Shared& s) {
+void Bee::updateRest(const Shared& s, bool faceBubbleNow) {
     // The bubble is the bee's own: while the bee keeps it hidden it is not even looked at.
-    if (_bubbleShown && s.hasCamera) faceBubble(s.camera);
+    if (faceBubbleNow && _bubbleShown && s.hasCamera) faceBubble(s.camera);
 
     if (_waitTime > 0) {
         _waitTime = std::max(0.0f, _waitTime - s.deltaTime);

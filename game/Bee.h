@@ -66,8 +66,9 @@ private:
     // Whether the bee moved in the plane since it last turned; if so, the forward it turns to.
     bool aimTurn();
     void finishTurn();
-    // Everything of a frame after the flight step and the turn: the bubble and the next move.
-    void updateRest(const Shared& s);
+    // Everything of a frame after the flight step and the turn: the bubble (unless it was
+    // faced already) and the next move.
+    void updateRest(const Shared& s, bool faceBubbleNow);
     // Turns a showing bubble to the camera unless neither the bee nor the camera moved since.
     void faceBubble(Vector3 camera);
 
