@@ -114,7 +114,11 @@ Bee::Shared Bee::shared() const {
     return s;
 }
 
-void Bee::updatePosition(float deltaTime) {
+void Bee::updatePosition() {
+    updatePosition(transform(), shared().deltaTime);
+}
+
+void Bee::updatePosition(Transform& tr, float deltaTime) {
     float t = _duration > 0 ? std::min(_currentTime / _duration, 1.0f) : 1.0f;
     Vector3 p = _startPosition + (_targetPosition - _startPosition) * t;
     // A bee at rest sits at t = 1 frame after frame: the arc's sine is kept from the last frame.
@@ -123,7 +127,7 @@ void Bee::updatePosition(float deltaTime) {
         _sinValue = std::sin(t * Mathf::PI);
     }
     p += sinOffset * _sinValue;
-    transform().setPosition(p);
+    tr.setPosition(p);
     if (t == 1.0f && _callback) {
         auto cb = std::move(_callback);
         _callback = nullptr;
@@ -132,8 +136,7 @@ void Bee::updatePosition(float deltaTime) {
     _currentTime += deltaTime;
 }
 
-bool Bee::aimTurn() {
-    Transform& tr = transform();
+bool Bee::aimTurn(Transform& tr) {
     Vector3 pos = tr.position();
     Vector3 d{pos.x - _prevPosition.x, 0, pos.z - _prevPosition.z};
     _turning = !(d.sqrMagnitude() < 1e-10f);
@@ -144,20 +147,21 @@ bool Bee::aimTurn() {
     return true;
 }
 
-void Bee::finishTurn() {
-    transform().setUnitRotation(_turnRotation);
+void Bee::finishTurn(Transform& tr) {
+    tr.setUnitRotation(_turnRotation);
     _prevPosition = _turnFrom;
 }
 
 void Bee::updateForward() {
-    if (!aimTurn()) return;
+    Transform& tr = transform();
+    if (!aimTurn(tr)) return;
     _turnRotation = QuaternionBatch::yawLookRotation(_turnTo);
-    finishTurn();
+    finishTurn(tr);
 }
 
 void Bee::onUpdate() {
     const Shared s = shared();
-    updatePosition(s.deltaTime);
+    updatePosition(transform(), s.deltaTime);
     updateForward();
     updateRest(s, true);
 }
@@ -177,10 +181,11 @@ void Bee::updateAll(Component* const* bees, size_t count) {
             __builtin_prefetch(t + 64);
         }
         Bee* b = bee(k);
-        b->updatePosition(s.deltaTime);
+        Transform& tr = b->transform();
+        b->updatePosition(tr, s.deltaTime);
         // A bee that does not turn has its final placement now: its bubble is faced while
         // the bee is at hand (the bubble is the bee's own, and no other bee moves the camera).
-        if (!b->aimTurn() && b->_bubbleShown && s.hasCamera) b->faceBubble(s.camera);
+        if (!b->aimTurn(tr) && b->_bubbleShown && s.hasCamera) b->faceBubble(tr, s.camera);
     }
     // The turns, a chunk of bees at a time.
     constexpr size_t Chunk = 64;
@@ -197,17 +202,16 @@ void Bee::updateAll(Component* const* bees, size_t count) {
         QuaternionBatch::yawLookRotations(to, turn, n);
         for (size_t j = 0; j < n; ++j) {
             turning[j]->_turnRotation = turn[j];
-            turning[j]->finishTurn();
+            turning[j]->finishTurn(turning[j]->transform());
         }
     }
     for (size_t k = 0; k < count; ++k)
         bee(k)->updateRest(s, bee(k)->_turning);
 }
 
-void Bee::faceBubble(Vector3 camera) {
+void Bee::faceBubble(Transform& tr, Vector3 camera) {
     // The bubble sits at a fixed place on the bee: while neither the bee nor the camera moves,
     // it still faces the camera, and its own object is not even looked at.
-    Transform& tr = transform();
     const Vector3 at = tr.position();
     const Quaternion turn = tr.rotation();
     auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
@@ -226,7 +230,7 @@ void Bee::faceBubble(Vector3 camera) {
 
 void Bee::updateRest(const Shared& s, bool faceBubbleNow) {
     // The bubble is the bee's own: while the bee keeps it hidden it is not even looked at.
-    if (faceBubbleNow && _bubbleShown && s.hasCamera) faceBubble(s.camera);
+    if (faceBubbleNow && _bubbleShown && s.hasCamera) faceBubble(transform(), s.camera);
 
     if (_waitTime > 0) {
         _waitTime = std::max(0.0f, _waitTime - s.deltaTime);

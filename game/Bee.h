@@ -40,7 +40,7 @@ public:
     void setHole(NestHole* h);
     void updateBubble(const std::string& value);
     void updateGraphic();
-    void updatePosition() { updatePosition(shared().deltaTime); }
+    void updatePosition();
     void updateForward();
 
     Flower* flower() const { return _flower.get(); }
@@ -62,15 +62,17 @@ private:
         Vector3 camera;
     };
     Shared shared() const;
-    void updatePosition(float deltaTime);
+    // The flight step, the turn and the bubble take the bee's transform from the caller, who
+    // has it at hand.
+    void updatePosition(Transform& tr, float deltaTime);
     // Whether the bee moved in the plane since it last turned; if so, the forward it turns to.
-    bool aimTurn();
-    void finishTurn();
+    bool aimTurn(Transform& tr);
+    void finishTurn(Transform& tr);
     // Everything of a frame after the flight step and the turn: the bubble (unless it was
     // faced already) and the next move.
     void updateRest(const Shared& s, bool faceBubbleNow);
     // Turns a showing bubble to the camera unless neither the bee nor the camera moved since.
-    void faceBubble(Vector3 camera);
+    void faceBubble(Transform& tr, Vector3 camera);
 
     // What every frame reads, first, so a bee's frame touches as few cache lines as it can.
     float _currentTime = 0;

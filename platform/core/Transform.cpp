@@ -129,10 +129,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (now != go.activeInHierarchy()) go.scene().setActiveInHierarchy(go, now);
 }
 
-// A clean transform always has a clean parent, so a dirty one has only dirty descendants and
-// the walk can stop there.
-void Transform::markDirty() {
-    if (dirty_) return;
+void Transform::markSubtreeDirty() {
     dirty_ = true;
     for (Transform* c : children_)
         c->markDirty();
@@ -144,15 +141,9 @@ Vector3 Transform::rectLocalPosition() const {
     return {p.x, p.y, localPosition_.z};
 }
 
-void Transform::setLocalPosition(Vector3 p) {
-    if (isRect_) {
-        static_cast<RectTransform*>(this)->setLocalPivotPosition({p.x, p.y});
-        localPosition_.z = p.z;
-    } else {
-        // Objects set to where they already are (a bee waiting in place) keep their matrices.
-        if (sameBits(p, localPosition_)) return;
-        localPosition_ = p;
-    }
+void Transform::setRectLocalPosition(Vector3 p) {
+    static_cast<RectTransform*>(this)->setLocalPivotPosition({p.x, p.y});
+    localPosition_.z = p.z;
     markDirty();
 }
 
@@ -174,20 +165,9 @@ void Transform::setLocalPositionAndRotation(Vector3 p, Quaternion q) {
     setLocalPosition(p);
 }
 
-void Transform::setPosition(Vector3 p) {
-    setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
-}
-
 void Transform::setRotation(Quaternion q) {
     Quaternion parentRot = parent_ ? parent_->rotation() : Quaternion::identity();
     setLocalRotation(Quaternion::inverse(parentRot) * q);
-}
-
-void Transform::setUnitRotation(Quaternion q) {
-    Quaternion local = parent_ ? Quaternion::inverse(parent_->rotation()) * q : q;
-    if (sameBits(local, localRotation_)) return;
-    localRotation_ = local;
-    markDirty();
 }
 
 void Transform::setPositionAndRotation(Vector3 p, Quaternion q) {

@@ -5,6 +5,7 @@
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector.h"
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +39,15 @@ public:
 
     // Local placement
     Vector3 localPosition() const { return isRect_ ? rectLocalPosition() : localPosition_; }
-    void setLocalPosition(Vector3 p);
+    // Inline for the common case, a plain transform moved somewhere new: a scene moving many
+    // objects a frame spends much of it here.
+    void setLocalPosition(Vector3 p) {
+        if (isRect_) return setRectLocalPosition(p);
+        // Objects set to where they already are (a bee waiting in place) keep their matrices.
+        if (std::memcmp(&p, &localPosition_, sizeof p) == 0) return;
+        localPosition_ = p;
+        markDirty();
+    }
     Quaternion localRotation() const { return localRotation_; }
     void setLocalRotation(Quaternion q);
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
@@ -56,7 +65,9 @@ public:
         return parent_ ? parent_->localToWorldMatrix().multiplyPoint3x4(localPosition())
                        : localPosition();
     }
-    void setPosition(Vector3 p);
+    void setPosition(Vector3 p) {
+        setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
+    }
     Quaternion rotation() const {
         if (!dirty_) return worldRotation_;
         if (!parent_) return localRotation_;
@@ -68,7 +79,12 @@ public:
     void setRotation(Quaternion q);
     // For a rotation of unit length by construction (to rounding): stored as given, without
     // the normalisation setRotation makes.
-    void setUnitRotation(Quaternion q);
+    void setUnitRotation(Quaternion q) {
+        Quaternion local = parent_ ? Quaternion::inverse(parent_->rotation()) * q : q;
+        if (std::memcmp(&local, &localRotation_, sizeof local) == 0) return;
+        localRotation_ = local;
+        markDirty();
+    }
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vector3 e) { setRotation(Quaternion::euler(e)); }
     void setPositionAndRotation(Vector3 p, Quaternion q);
@@ -122,8 +138,11 @@ public:
 
 protected:
     Transform() = default;
-    // Marks this transform and every descendant dirty.
-    void markDirty();
+    // Marks this transform and every descendant dirty. A clean transform always has a clean
+    // parent, so a dirty one has only dirty descendants and the walk can stop there.
+    void markDirty() {
+        if (!dirty_) markSubtreeDirty();
+    }
 
 private:
     friend class GameObject;
@@ -132,6 +151,8 @@ private:
         if (dirty_) recompute();
     }
     void recompute() const;
+    void markSubtreeDirty();
+    void setRectLocalPosition(Vector3 p);
     Vector3 rectLocalPosition() const;
     void detachFromParent();
     void attachTo(Transform* parent, int index);
