@@ -89,8 +89,17 @@ void GlRenderer::renderFrame(Engine& engine, int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A first camera that clears the whole target to its colour leaves this clear nothing to do.
+    bool clearedByCamera = false;
+    if (!cameras_.empty()) {
+        Viewport v = viewportOf(*cameras_[0], width, height);
+        clearedByCamera = cameras_[0]->clearFlags == CameraClearFlags::SolidColor && v.x == 0 &&
+                          v.y == 0 && v.width == width && v.height == height;
+    }
+    if (!clearedByCamera) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glDisable(GL_CULL_FACE);
     // A mesh's front faces wind clockwise on the screen (left-handed space, +Z into it).
     glFrontFace(GL_CW);
