@@ -161,52 +161,60 @@ void Bee::updateForward() {
 
 void Bee::onUpdate() {
     const Shared s = shared();
-    updatePosition(transform(), s.deltaTime);
+    Transform& tr = transform();
+    updatePosition(tr, s.deltaTime);
     updateForward();
-    updateRest(s, true);
+    // The bubble is the bee's own: while the bee keeps it hidden it is not even looked at.
+    if (_bubbleShown && s.hasCamera) faceBubble(tr, s.camera);
+    updateRest(s);
 }
 
 void Bee::updateAll(Component* const* bees, size_t count) {
     auto bee = [bees](size_t k) { return static_cast<Bee*>(bees[k]); };
     if (count == 0) return;
     const Shared s = bee(0)->shared();
-    for (size_t k = 0; k < count; ++k) {
-        if (k + 2 < count) {
-            __builtin_prefetch(bees[k + 2]);
-            __builtin_prefetch(reinterpret_cast<const char*>(bees[k + 2]) + 64);
-        }
-        if (k + 1 < count) {
-            const char* t = reinterpret_cast<const char*>(&bee(k + 1)->transform());
-            __builtin_prefetch(t);
-            __builtin_prefetch(t + 64);
-        }
-        Bee* b = bee(k);
-        Transform& tr = b->transform();
-        b->updatePosition(tr, s.deltaTime);
-        // A bee that does not turn has its final placement now: its bubble is faced while
-        // the bee is at hand (the bubble is the bee's own, and no other bee moves the camera).
-        if (!b->aimTurn(tr) && b->_bubbleShown && s.hasCamera) b->faceBubble(tr, s.camera);
-    }
-    // The turns, a chunk of bees at a time.
-    constexpr size_t Chunk = 64;
+    // A few bees at a time, so the turns, computed together, find their bees' transforms
+    // still at hand from the flight step.
+    constexpr size_t Chunk = 16;
     Vector3 to[Chunk];
     Quaternion turn[Chunk];
     Bee* turning[Chunk];
-    for (size_t k = 0; k < count;) {
+    for (size_t first = 0; first < count; first += Chunk) {
+        const size_t end = std::min(count, first + Chunk);
         size_t n = 0;
-        for (; k < count && n < Chunk; ++k)
-            if (Bee* b = bee(k); b->_turning) {
+        for (size_t k = first; k < end; ++k) {
+            if (k + 2 < count) {
+                __builtin_prefetch(bees[k + 2]);
+                __builtin_prefetch(reinterpret_cast<const char*>(bees[k + 2]) + 64);
+            }
+            if (k + 1 < count) {
+                const char* t = reinterpret_cast<const char*>(&bee(k + 1)->transform());
+                __builtin_prefetch(t);
+                __builtin_prefetch(t + 64);
+            }
+            Bee* b = bee(k);
+            Transform& tr = b->transform();
+            b->updatePosition(tr, s.deltaTime);
+            if (b->aimTurn(tr)) {
                 turning[n] = b;
                 to[n++] = b->_turnTo;
+            } else if (b->_bubbleShown && s.hasCamera) {
+                // The bee's placement is final: its bubble is faced while the bee is at hand
+                // (the bubble is the bee's own, and no bee moves the camera).
+                b->faceBubble(tr, s.camera);
             }
+        }
         QuaternionBatch::yawLookRotations(to, turn, n);
         for (size_t j = 0; j < n; ++j) {
-            turning[j]->_turnRotation = turn[j];
-            turning[j]->finishTurn(turning[j]->transform());
+            Bee* b = turning[j];
+            Transform& tr = b->transform();
+            b->_turnRotation = turn[j];
+            b->finishTurn(tr);
+            if (b->_bubbleShown && s.hasCamera) b->faceBubble(tr, s.camera);
         }
     }
     for (size_t k = 0; k < count; ++k)
-        bee(k)->updateRest(s, bee(k)->_turning);
+        bee(k)->updateRest(s);
 }
 
 void Bee::faceBubble(Transform& tr, Vector3 camera) {
@@ -228,10 +236,7 @@ void Bee::faceBubble(Transform& tr, Vector3 camera) {
     _bubbleFaced = true;
 }
 
-void Bee::updateRest(const Shared& s, bool faceBubbleNow) {
-    // The bubble is the bee's own: while the bee keeps it hidden it is not even looked at.
-    if (faceBubbleNow && _bubbleShown && s.hasCamera) faceBubble(transform(), s.camera);
-
+void Bee::updateRest(const Shared& s) {
     if (_waitTime > 0) {
         _waitTime = std::max(0.0f, _waitTime - s.deltaTime);
         return;

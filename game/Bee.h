@@ -22,10 +22,10 @@ public:
     void init();
     void onStart() override { init(); }
     void onUpdate() override;
-    // The frame of many bees at once: first every bee's flight step, then all their turns (the
-    // rotations computed several at a time), then the rest of each bee's frame in order. A bee's
-    // flight and turn touch only the bee itself, so the result is the one of their onUpdate calls
-    // in a row.
+    // The frame of many bees at once: a few bees at a time, each one's flight step, then their
+    // turns (the rotations computed several at a time) and bubbles; then the rest of each bee's
+    // frame in order. A bee's flight, turn and bubble touch only the bee itself, so the result
+    // is the one of their onUpdate calls in a row.
     static void updateAll(Component* const* bees, size_t count);
     UpdateBatch updateBatch() const override { return &Bee::updateAll; }
 
@@ -68,9 +68,8 @@ private:
     // Whether the bee moved in the plane since it last turned; if so, the forward it turns to.
     bool aimTurn(Transform& tr);
     void finishTurn(Transform& tr);
-    // Everything of a frame after the flight step and the turn: the bubble (unless it was
-    // faced already) and the next move.
-    void updateRest(const Shared& s, bool faceBubbleNow);
+    // Everything of a frame after the flight step, the turn and the bubble: the next move.
+    void updateRest(const Shared& s);
     // Turns a showing bubble to the camera unless neither the bee nor the camera moved since.
     void faceBubble(Transform& tr, Vector3 camera);
 

@@ -73,6 +73,27 @@ TEST_F(BeeTest, AStillBeeDoesNotTurn) {
     EXPECT_NEAR(bee.transform().eulerAngles().y, 30, 1e-3f);
 }
 
+// A flying bee turns to face where it flies, level, whichever way round: ahead, to the side,
+// and back over either shoulder (the turn's two closed forms).
+TEST_F(BeeTest, AFlyingBeeTurnsToFaceItsFlight) {
+    const Vector3 ways[] = {{0, 0, 1}, {1, 0, 0.2f}, {-1, 0, 0}, {0.3f, 0, -1}, {-0.2f, 0, -1}};
+    for (Vector3 way : ways) {
+        Bee& bee = makeBee();
+        bee.speed = 6;
+        bee.transform().setPosition({0, 2, 0});
+        bee.MoveToPosition(way * 40 + Vector3{0, 2, 0}, Vector3::zero(), nullptr, -1);
+        engine->runFrames(90);
+        const Quaternion q = bee.transform().rotation();
+        const Vector3 f = bee.transform().forward();
+        SCOPED_TRACE(testing::Message() << "flying (" << way.x << ", " << way.z << ")");
+        EXPECT_GT(Vector3::dot(f, way.normalized()), 0.9999f);
+        EXPECT_EQ(q.x, 0.0f);
+        EXPECT_EQ(q.z, 0.0f);
+        EXPECT_NEAR(q.y * q.y + q.w * q.w, 1.0f, 1e-6f);
+        destroyImmediate(bee.gameObject());
+    }
+}
+
 TEST_F(BeeTest, BubbleShowsWhatTheBeeWaitsForUnlessSwitchedOff) {
     Bee& bee = makeBee();
     EXPECT_EQ(bee.bubble(), "");
