@@ -1,7 +1,11 @@
-// Frame dispatch, handle resolution and transform reads of the engine core.
+// Frame dispatch, handle resolution, transform reads and level turns of the engine core.
 #include "platform/core/Engine.h"
+#include "platform/core/QuaternionBatch.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
 
 using namespace vx;
 
@@ -81,6 +85,30 @@ void BM_WorldPositionDirtyDepth5(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorldPositionDirtyDepth5);
+
+// The look rotations of a frame of 150 things turning as they move over the ground, all the
+// way round: the full look rotation (arg 0) against the closed-form turn about up (arg 1).
+void BM_LevelTurns(benchmark::State& state) {
+    constexpr size_t N = 150;
+    std::vector<Vector3> forward(N);
+    for (size_t i = 0; i < N; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / N;
+        forward[i] = {std::sin(a) * 0.6f, 0, std::cos(a) * 0.6f};
+    }
+    std::vector<Quaternion> out(N);
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            QuaternionBatch::lookRotationUp(forward.data(), out.data(), N);
+        else
+            QuaternionBatch::yawLookRotations(forward.data(), out.data(), N);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_turn"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * N,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LevelTurns)->ArgName("closed_form")->Arg(0)->Arg(1);
 
 } // namespace
 
