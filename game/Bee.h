@@ -93,7 +93,8 @@ private:
     Quaternion _turnRotation;
     Ref<Transform> _ui;
     std::function<void()> _callback;
-    // Where the bee was and the camera was when the bubble last turned.
+    // Where the bee and the camera were, and how the bee was turned, when the bubble last
+    // turned to the camera.
     Vector3 _bubbleAt;
     Vector3 _bubbleTo;
     Quaternion _bubbleTurn;
