@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/fluid/FluidEmitter.h"
 #include "platform/fluid/FluidRenderers.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
 #include "platform/sdk/PublisherSdk.h"
 #include "platform/ui/Text.h"
@@ -38,6 +39,22 @@ PublisherSdk& sdkOf(Engine& e) {
 
 void setChildActive(Transform& parent, const char* name, bool active) {
     if (Transform* t = parent.find(name)) t->gameObject().setActive(active);
+}
+
+// The next level and the cleared purchases go in one commit: a kill or a refused write halfway
+// would carry the won hive into the next level, or clear it without the level to show for it.
+void advanceLevel() {
+    auto advance = [] {
+        GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+        for (auto key :
+             {GlobalData::KEY_BEE_LEVEL, GlobalData::KEY_HIVE_LEVEL, GlobalData::KEY_FLOWER_LEVEL,
+              GlobalData::KEY_COINS, GlobalData::KEY_LEVEL_FIRST_RUN})
+            GlobalData::setInt(key, 0);
+    };
+    if (PrefsStore* store = GlobalData::store())
+        store->batch(advance);
+    else
+        advance();
 }
 } // namespace
 
@@ -120,11 +137,7 @@ void VexlornMain::tick() {
     case 3:
         _mode = -3;
         updateUI();
-        GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
-        for (auto key :
-             {GlobalData::KEY_BEE_LEVEL, GlobalData::KEY_HIVE_LEVEL, GlobalData::KEY_FLOWER_LEVEL,
-              GlobalData::KEY_COINS, GlobalData::KEY_LEVEL_FIRST_RUN})
-            GlobalData::setInt(key, 0);
+        advanceLevel();
         sdkOf(engine()).levelCompleted(Regular, _level);
         Utils::playAudio("sounds/win");
         Utils::vibrate(2);

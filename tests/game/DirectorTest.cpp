@@ -1,3 +1,4 @@
+#include "../platform/prefs/PrefsTestSupport.h"
 #include "GameFixture.h"
 
 #include "data/GlobalData.h"
@@ -8,6 +9,8 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 
+#include <sqlite3.h>
+
 using namespace vx;
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 // The game scene with the publisher SDK ready after 0.5 s.
 class DirectorTest : public test::GameTest {
 protected:
+    explicit DirectorTest(const PrefsOptions& o = inMemory()) : GameTest(o) {}
     void SetUp() override {
         sdk = &engine->addService(std::make_unique<PublisherSdk>());
         ASSERT_TRUE(Resources::of(*engine).changeScene("scenes/game"));
@@ -147,6 +151,53 @@ TEST_F(DirectorTest, The150thBeeWinsOnTheNextTickAndResetsOnTheOneAfter) {
     EXPECT_EQ(main->ground()->getFlowerCount(), 1);
     EXPECT_EQ(main->levelLabel->text(), "Level 2");
     EXPECT_EQ(sdkEvents().back(), "level_started 1");
+}
+
+struct StoreFolder {
+    test::TempDir dir;
+    PrefsOptions options() const {
+        PrefsOptions o;
+        o.file = dir / "prefs.sqlite";
+        return o;
+    }
+};
+
+// The same game over a store file; the folder comes first, so it outlives the store.
+class DirectorOnFileTest : protected StoreFolder, public DirectorTest {
+protected:
+    DirectorOnFileTest() : DirectorTest(options()) {}
+    const std::filesystem::path file = options().file;
+};
+
+TEST_F(DirectorOnFileTest, AWinTheFileRefusesHalfwayLeavesTheLevelWithItsHive) {
+    ready();
+    GlobalData::setInt("coins", 1000000);
+    while (bees() < 150)
+        click("buttons/btn_bee");
+    const char* keys[] = {"current_level", "bee_level", "hive_level",
+                          "flower_level",  "coins",     "level_first_run"};
+    std::vector<int> before;
+    for (const char* key : keys)
+        before.push_back(GlobalData::intByKey(key, -1));
+
+    // Another connection makes the file refuse the coins' reset, after the level's advance.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER keep_coins BEFORE UPDATE ON prefs "
+                           "WHEN NEW.key = 'coins' BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    engine->frame();
+    engine->frame();
+    EXPECT_TRUE(active("success"));
+    PrefsStore reopened(options());
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        EXPECT_EQ(GlobalData::intByKey(keys[i], -1), before[i]) << keys[i];
+        EXPECT_EQ(reopened.getInt(keys[i], -1), before[i]) << keys[i];
+    }
 }
 
 TEST_F(DirectorTest, LevelIndexPicksTemplatesAndTheLabel) {

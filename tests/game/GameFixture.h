@@ -7,12 +7,16 @@
 
 namespace vx::test {
 
-// An engine with an in-memory preferences store and the game's own assets.
+// An engine with a preferences store (in memory unless the options say otherwise) and the
+// game's own assets.
 class GameTest : public EngineTest {
 protected:
-    GameTest() {
+    static PrefsOptions inMemory() {
         PrefsOptions o;
         o.inMemory = true;
+        return o;
+    }
+    explicit GameTest(const PrefsOptions& o = inMemory()) {
         engine->addService(std::make_unique<PrefsStore>(o));
         Resources::of(*engine).setRoot(std::filesystem::path(VX_SOURCE_DIR) / "assets");
     }
