@@ -132,30 +132,40 @@ Quaternion QuaternionBatch::yawLookRotation(Vector3 f) {
                  : Quaternion{0.0f, a * inv, 0.0f, f.x * inv};
 }
 
-void QuaternionBatch::yawLookRotations(const Vector3* forward, Quaternion* out, size_t count) {
+namespace {
+// Four lanes at a time where the build has them; a lane the four-lane form leaves undone, and
+// the tail, take the one-at-a-time call.
+template <class Four, class One>
+void eachFour(const Vector3* forward, Quaternion* out, size_t count, [[maybe_unused]] Four four,
+              One one) {
     size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 4 <= count; i += 4) {
-        int done = yawLookRotations4(forward + i, out + i);
+        int done = four(forward + i, out + i);
         for (int k = 0; k < 4; ++k)
             if (!(done & (1 << k))) out[i + k] = Quaternion::lookRotation(forward[i + k]);
     }
 #endif
     for (; i < count; ++i)
-        out[i] = yawLookRotation(forward[i]);
+        out[i] = one(forward[i]);
+}
+} // namespace
+
+void QuaternionBatch::yawLookRotations(const Vector3* forward, Quaternion* out, size_t count) {
+#if defined(__SSE2__)
+    eachFour(forward, out, count, yawLookRotations4, yawLookRotation);
+#else
+    eachFour(forward, out, count, nullptr, yawLookRotation);
+#endif
 }
 
 void QuaternionBatch::lookRotationUp(const Vector3* forward, Quaternion* out, size_t count) {
-    size_t i = 0;
+    auto one = [](Vector3 f) { return Quaternion::lookRotation(f); };
 #if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) {
-        int done = levelLookRotations(forward + i, out + i);
-        for (int k = 0; k < 4; ++k)
-            if (!(done & (1 << k))) out[i + k] = Quaternion::lookRotation(forward[i + k]);
-    }
+    eachFour(forward, out, count, levelLookRotations, one);
+#else
+    eachFour(forward, out, count, nullptr, one);
 #endif
-    for (; i < count; ++i)
-        out[i] = Quaternion::lookRotation(forward[i]);
 }
 
 } // namespace vx
