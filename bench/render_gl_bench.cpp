@@ -11,7 +11,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
+#include "platform/render/Texture.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/GlTextureCache.h"
 #include "platform/render/gl/GlWindow.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -245,6 +248,46 @@ void BM_FrameFinished(benchmark::State& state) {
     counters(state, *h);
 }
 BENCHMARK(BM_FrameFinished)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A painting frame on a 512 x 512 texture: a 16 x 16 dab written, applied and sent to GL,
+// against the same frame when the whole texture is rewritten (what every edit used to send).
+void BM_TextureEdit(benchmark::State& state) {
+    HiveFrame* h = hive();
+    if (!h) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    const bool whole = state.range(0) != 0;
+    constexpr int Side = 512, Dab = 16;
+    Texture2D tex(Side, Side);
+    tex.apply();
+    gl::GlTextureCache& cache = h->renderer->textureCache();
+    cache.get(&tex);
+    std::vector<Color32> pixels(static_cast<size_t>(Side) * Side, Color32{255, 255, 255, 255});
+    int step = 0;
+    const int64_t sentBefore = cache.uploadedPixels();
+    for (auto _ : state) {
+        const Color32 ink{static_cast<uint8_t>(step * 7), 40, 90, 255};
+        const int x0 = (step * 37) % (Side - Dab), y0 = (step * 53) % (Side - Dab);
+        ++step;
+        if (whole) {
+            for (int y = y0; y < y0 + Dab; ++y)
+                std::fill_n(pixels.begin() + static_cast<ptrdiff_t>(y) * Side + x0, Dab, ink);
+            tex.setPixels32(pixels);
+        } else {
+            for (int y = y0; y < y0 + Dab; ++y)
+                for (int x = x0; x < x0 + Dab; ++x)
+                    tex.setPixel32(x, y, ink);
+        }
+        tex.apply();
+        cache.get(&tex);
+        glFinish();
+    }
+    state.counters["pixels_sent_per_frame"] =
+        static_cast<double>(cache.uploadedPixels() - sentBefore) /
+        static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_TextureEdit)->ArgName("whole")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The engine's own frame on the same scene (scripts, physics, the fluid's step), so a frame's
 // CPU time splits into simulation and rendering. Last, as it moves the fluid the others draw.

@@ -20,6 +20,12 @@ bool validSize(int w, int h) {
 }
 } // namespace
 
+PixelRect PixelRect::united(const PixelRect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
+
 Texture2D::Texture2D(int width, int height) : Texture("texture", 0, 0) {
     if (!reinitialize(width, height))
         Log::error("texture: size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -108,6 +114,7 @@ void Texture2D::setPixel32(int x, int y, Color32 c) {
     if (!checkReadable("writing a pixel")) return;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<size_t>(y) * width_ + x] = c;
+    pending_ = pending_.united({x, y, x + 1, y + 1});
 }
 
 void Texture2D::setPixel(int x, int y, Color c) {
@@ -123,6 +130,7 @@ bool Texture2D::setPixels(const std::vector<Color>& colors) {
     }
     for (size_t i = 0; i < colors.size(); ++i)
         pixels_[i] = Color32::from(colors[i]);
+    touchAll();
     return true;
 }
 
@@ -134,17 +142,31 @@ bool Texture2D::setPixels32(const std::vector<Color32>& colors) {
         return false;
     }
     pixels_ = colors;
+    touchAll();
     return true;
 }
 
 void Texture2D::fill(Color32 c) {
     if (!checkReadable("filling")) return;
     std::fill(pixels_.begin(), pixels_.end(), c);
+    touchAll();
 }
 
 void Texture2D::apply(bool makeNoLongerReadable) {
     bumpVersion();
+    applied_[version() % History] = pending_;
+    pending_ = {};
     if (makeNoLongerReadable) readable_ = false;
+}
+
+PixelRect Texture2D::changedSince(uint64_t since) const {
+    const uint64_t now = version();
+    if (since >= now) return {};
+    if (now - since > History) return {0, 0, width_, height_};
+    PixelRect r;
+    for (uint64_t v = since + 1; v <= now; ++v)
+        r = r.united(applied_[v % History]);
+    return r;
 }
 
 bool Texture2D::reinitialize(int width, int height) {
@@ -153,6 +175,7 @@ bool Texture2D::reinitialize(int width, int height) {
     height_ = height;
     readable_ = true;
     pixels_.assign(static_cast<size_t>(width) * height, Color32{0, 0, 0, 0});
+    touchAll();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/assets/Asset.h"
 #include "platform/core/Color.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,16 @@ protected:
 
 private:
     uint64_t version_ = 0;
+};
+
+// A block of pixels, x in [x0, x1) and y in [y0, y1); empty when it holds no pixel.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+    // The smallest block holding both.
+    PixelRect united(const PixelRect& o) const;
+    bool operator==(const PixelRect&) const = default;
 };
 
 // A 2D grid of RGBA8 pixels. Pixel (0, 0) is the bottom-left one; index y * width + x.
@@ -74,12 +85,22 @@ public:
     // Changes the size; every pixel transparent black again. False for a non-positive size.
     bool reinitialize(int width, int height);
 
+    // The pixels a backend holding version `since` must upload again to hold version(): only
+    // what the applies after it wrote, or the whole texture when `since` is too old to tell.
+    PixelRect changedSince(uint64_t since) const;
+
 private:
     bool checkReadable(const char* what) const;
     int wrap(int v, int size) const;
+    void touchAll() { pending_ = {0, 0, width_, height_}; }
 
     std::vector<Color32> pixels_;
     bool readable_ = true;
+    // Written since the last apply.
+    PixelRect pending_;
+    // What each of the last few applies wrote, by version modulo the count.
+    static constexpr uint64_t History = 8;
+    std::array<PixelRect, History> applied_{};
 };
 
 } // namespace vx

@@ -26,9 +26,17 @@ GLuint GlTextureCache::get(const Texture* t) {
         e.texture = Ref<Texture>(const_cast<Texture2D*>(t2));
         glGenTextures(1, &e.id);
     }
-    if (fresh || e.version != t2->version() || e.width != t2->width() || e.height != t2->height()) {
+    if (fresh || e.width != t2->width() || e.height != t2->height()) {
         upload(e, *t2);
-    } else if (e.filter != t2->filterMode || e.wrap != t2->wrapMode) {
+    } else if (e.version != t2->version()) {
+        const PixelRect changed = t2->changedSince(e.version);
+        e.version = t2->version();
+        if (!changed.empty()) {
+            glBindTexture(GL_TEXTURE_2D, e.id);
+            uploadBlock(e, *t2, changed);
+        }
+    }
+    if (e.filter != t2->filterMode || e.wrap != t2->wrapMode) {
         e.filter = t2->filterMode;
         e.wrap = t2->wrapMode;
         glBindTexture(GL_TEXTURE_2D, e.id);
@@ -37,25 +45,31 @@ GLuint GlTextureCache::get(const Texture* t) {
     return e.id;
 }
 
-void GlTextureCache::upload(Entry& e, const Texture& t) {
-    const auto& t2 = static_cast<const Texture2D&>(t);
-    ++uploads_;
-    e.version = t2.version();
-    e.width = t2.width();
-    e.height = t2.height();
-    e.filter = t2.filterMode;
-    e.wrap = t2.wrapMode;
+void GlTextureCache::upload(Entry& e, const Texture2D& t) {
+    e.version = t.version();
+    e.width = t.width();
+    e.height = t.height();
+    e.filter = t.filterMode;
+    e.wrap = t.wrapMode;
     glBindTexture(GL_TEXTURE_2D, e.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // Row 0 of the pixels is the bottom one, as GL expects.
-    const auto& px = t2.pixelData();
-    if (px.size() == static_cast<size_t>(e.width) * static_cast<size_t>(e.height))
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.width, e.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     px.data());
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.width, e.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.width, e.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     applySampling(e);
+    uploadBlock(e, t, {0, 0, e.width, e.height});
+}
+
+void GlTextureCache::uploadBlock(const Entry& e, const Texture2D& t, const PixelRect& r) {
+    const auto& px = t.pixelData();
+    if (px.size() != static_cast<size_t>(e.width) * static_cast<size_t>(e.height)) return;
+    ++uploads_;
+    uploadedPixels_ += r.area();
+    // Row 0 of the pixels is the bottom one, as GL expects; the block is read out of the whole
+    // grid in place.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, e.width);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, px.data() + static_cast<size_t>(r.y0) * e.width + r.x0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void GlTextureCache::applySampling(const Entry& e) {

@@ -25,6 +25,8 @@ public:
     void sweep();
     size_t size() const { return entries_.size(); }
     int uploadCount() const { return uploads_; }
+    // Pixels sent to GL so far; an edit sends only the block the texture says changed.
+    int64_t uploadedPixels() const { return uploadedPixels_; }
 
 private:
     struct Entry {
@@ -35,12 +37,14 @@ private:
         FilterMode filter = FilterMode::Bilinear;
         TextureWrapMode wrap = TextureWrapMode::Repeat;
     };
-    void upload(Entry& e, const Texture& t);
+    void upload(Entry& e, const Texture2D& t);
+    void uploadBlock(const Entry& e, const Texture2D& t, const PixelRect& r);
     static void applySampling(const Entry& e);
 
     std::unordered_map<uint64_t, Entry> entries_;
     GLuint white_ = 0;
     int uploads_ = 0;
+    int64_t uploadedPixels_ = 0;
 };
 
 } // namespace vx::gl

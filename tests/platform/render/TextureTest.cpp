@@ -93,6 +93,48 @@ TEST(TextureTest, ApplyHandsChangesOnAndCanEndScriptAccess) {
     EXPECT_EQ(tex.pixelData()[3], (Color32{0, 0, 0, 0}));
 }
 
+TEST(TextureTest, ABackendLearnsWhichPixelsChangedSinceItsVersion) {
+    Texture2D tex(16, 8);
+    tex.apply();
+    const uint64_t start = tex.version();
+    tex.setPixel32(3, 4, R);
+    tex.setPixel32(5, 2, R);
+    // Outside the grid: nothing written, nothing to upload.
+    tex.setPixel32(40, 1, R);
+    tex.apply();
+    const uint64_t first = tex.version();
+    tex.setPixel32(9, 7, G);
+    tex.apply();
+    const uint64_t second = tex.version();
+    tex.apply();
+    struct Case {
+        const char* what;
+        uint64_t since;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {"one apply's writes", start, {3, 2, 10, 8}},
+        {"the later apply only", first, {9, 7, 10, 8}},
+        {"an apply with no writes", second, {}},
+        {"already current", tex.version(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tex.changedSince(c.since), c.expected) << c.what;
+    // A version further back than the texture keeps a record of gets everything.
+    for (int i = 0; i < 8; ++i)
+        tex.apply();
+    EXPECT_EQ(tex.changedSince(start), (PixelRect{0, 0, 16, 8}));
+
+    for (auto write : {+[](Texture2D& t) { t.fill(B); },
+                       +[](Texture2D& t) { t.setPixels32(std::vector<Color32>(16 * 8, G)); },
+                       +[](Texture2D& t) { t.reinitialize(16, 8); }}) {
+        const uint64_t before = tex.version();
+        write(tex);
+        tex.apply();
+        EXPECT_EQ(tex.changedSince(before), (PixelRect{0, 0, 16, 8}));
+    }
+}
+
 TEST(TextureTest, BilinearReadsBlendNeighbours) {
     Texture2D tex(2, 1);
     tex.wrapMode = TextureWrapMode::Clamp;

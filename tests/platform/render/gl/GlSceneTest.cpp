@@ -5,6 +5,7 @@
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/render/gl/GlTextureCache.h"
 
 namespace vx::test {
 namespace {
@@ -245,6 +246,35 @@ TEST_F(GlScene, TextureEditsReachTheScreenAndSteadyFramesUploadNothing) {
     render();
     EXPECT_PRED2(near, pixel(24, 24), Color(1, 1, 0));
     EXPECT_EQ(renderer->textureCache().uploadCount(), textureUploads + 1);
+}
+
+TEST_F(GlScene, TextureEditsUploadOnlyTheChangedBlock) {
+    Texture2D tex(32, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            tex.setPixel32(x, y, {uint8_t(x * 8), uint8_t(y * 16), 7, 255});
+    tex.apply();
+    gl::GlTextureCache& cache = renderer->textureCache();
+    const GLuint id = cache.get(&tex);
+    int64_t sent = cache.uploadedPixels();
+
+    // Two applies between draws: the block holds both.
+    tex.setPixel32(5, 3, {255, 0, 0, 255});
+    tex.setPixel32(7, 9, {0, 255, 0, 255});
+    tex.apply();
+    tex.setPixel32(6, 12, {0, 0, 255, 255});
+    tex.apply();
+    EXPECT_EQ(cache.get(&tex), id);
+    EXPECT_EQ(cache.uploadedPixels() - sent, 3 * 10);
+    sent = cache.uploadedPixels();
+    cache.get(&tex);
+    EXPECT_EQ(cache.uploadedPixels(), sent);
+
+    std::vector<Color32> onCard(32 * 16);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, onCard.data());
+    EXPECT_TRUE(onCard == tex.pixelData());
 }
 
 TEST_F(GlScene, MeshEditsReachTheScreen) {
