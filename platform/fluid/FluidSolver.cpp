@@ -350,25 +350,32 @@ void FluidSolver::substep(float dt, float t0, float t1, bool last) {
     const bool grid = settings_.pressure == FluidPressure::Grid;
     pressureIterations_ = 0;
     useWall_ = false;
-    if (twoD_) {
-        if (grid) pressurePass<2>(dt);
-        // Warm start: the first pass moves the particles by the carried multipliers.
-        if (warm_ > 0) correctionPass<2>(false, dt);
-        for (int it = 0; it < settings_.iterations; ++it) {
-            densityPass<2>(false);
-            correctionPass<2>(it == settings_.iterations - 1, dt);
-        }
-        velocityPass<2>(dt, last);
-    } else {
-        if (grid) pressurePass<3>(dt);
-        if (warm_ > 0) correctionPass<3>(false, dt);
-        for (int it = 0; it < settings_.iterations; ++it) {
-            densityPass<3>(false);
-            correctionPass<3>(it == settings_.iterations - 1, dt);
-        }
-        velocityPass<3>(dt, last);
-    }
+    if (twoD_)
+        passes<2>(dt, last, grid);
+    else
+        passes<3>(dt, last, grid);
     lastDt_ = dt;
+}
+
+template <int D> void FluidSolver::passes(float dt, bool last, bool grid) {
+    if (grid) pressurePass<D>(dt);
+    // Warm start: the first pass moves the particles by the carried multipliers.
+    if (warm_ > 0) correctionPass<D>(grid, dt);
+    const int iterations = settings_.iterations;
+    // With the grid solve and one iteration, the one correction rides in the velocity pass:
+    // a neighbour pass fewer, and the velocities it smooths are the grid solve's, which match
+    // the positions. With more iterations the separate passes stay: fused, the last
+    // correction's speed is smoothed a substep late, and a resting column kept more jitter.
+    if (!grid || iterations > 1) {
+        for (int it = 0; it < iterations; ++it) {
+            densityPass<D>(false);
+            correctionPass<D>(it == iterations - 1, dt);
+        }
+        velocityPass<D>(dt, last);
+        return;
+    }
+    densityPass<D>(false, true);
+    finalPass<D>(dt, last);
 }
 
 void FluidSolver::buildGrid(float dt, bool predict) {

@@ -120,10 +120,12 @@ private:
     void allocate(int capacity);
     void prepareOrder();
     void substep(float dt, float t0, float t1, bool last);
+    template <int D> void passes(float dt, bool last, bool grid);
     void buildGrid(float dt, bool predict);
     void prepareColliders(float t0, float t1, float dt);
     void prepareChunkColliders();
-    template <int D> void densityPass(bool measure);
+    // keepRatio: each particle's density ratio goes to the fourth component of its position.
+    template <int D> void densityPass(bool measure, bool keepRatio = false);
     // Grid pressure: moves the particles so that the predicted flow no longer compresses the
     // fluid and what compression it started with is undone, over the whole fluid at once.
     template <int D> void pressurePass(float dt);
@@ -134,6 +136,10 @@ private:
     bool insideCollider(uint32_t key) const;
     template <int D> void correctionPass(bool last, float dt);
     template <int D> void velocityPass(float dt, bool last);
+    // The last correction and the velocity pass in one sweep: the smoothing and cohesion
+    // read the positions and velocities before the correction, and the density ratio a
+    // particle ends with is the one the last density pass measured.
+    template <int D> void finalPass(float dt, bool last);
     // Keeps one particle out of the chunk's colliders; a is its substep start position.
     void collide(int chunk, Vector3 a, Vector3& b, float dt);
     void gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt, bool last);

@@ -20,22 +20,28 @@ using namespace fluid_simd;
 
 const I Iota = {0, 1, 2, 3, 4, 5, 6, 7};
 
+// Particles the final pass takes at a time: its state for two would not fit the registers.
+constexpr int FinalPairs = 2;
+
 // Lanes of the vector at j that lie before the end of the run.
 inline I inRun(int j, int end) {
     return Iota < (end - j);
 }
 
-// Calls one(k) with P = 2 for pairs of the cell's particles, then P = 1 for an odd one left.
-template <class Fn> inline void forCellParticles(int begin, int end, Fn&& one) {
+// Calls one(k) with P = 2 for pairs of the cell's particles, then P = 1 for an odd one left;
+// with Pairs = 1, P = 1 throughout (for loops whose state would not fit the registers twice).
+template <int Pairs = 2, class Fn> inline void forCellParticles(int begin, int end, Fn&& one) {
     int k = begin;
-    for (; k + 1 < end; k += 2)
-        one.template operator()<2>(k);
-    if (k < end) one.template operator()<1>(k);
+    if constexpr (Pairs == 2)
+        for (; k + 1 < end; k += 2)
+            one.template operator()<2>(k);
+    for (; k < end; ++k)
+        one.template operator()<1>(k);
 }
 
 } // namespace
 
-template <int D> void FluidSolver::densityPass(bool measure) {
+template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
     const float* __restrict px = x_[0].data();
     const float* __restrict py = x_[1].data();
     const float* __restrict pz = D == 3 ? x_[2].data() : px;
@@ -88,8 +94,9 @@ template <int D> void FluidSolver::densityPass(bool measure) {
                     }
                 }
                 for (int p = 0; p < P; ++p) {
-                    const float ratio =
-                        densityScale * sum(sw[p]) + (wall ? positions_[order_[k + p]].w : 0.0f);
+                    Vector4& start = positions_[order_[k + p]];
+                    const float ratio = densityScale * sum(sw[p]) + (wall ? start.w : 0.0f);
+                    if (keepRatio) start.w = ratio;
                     if (measure) {
                         dlam[k + p] = ratio;
                         continue;
@@ -298,11 +305,132 @@ template <int D> void FluidSolver::velocityPass(float dt, bool last) {
             contacts_.insert(contacts_.end(), list.begin(), list.end());
 }
 
-template void FluidSolver::densityPass<2>(bool);
-template void FluidSolver::densityPass<3>(bool);
+template <int D> void FluidSolver::finalPass(float dt, bool last) {
+    const float* __restrict px = x_[0].data();
+    const float* __restrict py = x_[1].data();
+    const float* __restrict pz = D == 3 ? x_[2].data() : px;
+    const float* __restrict pu = v_[0].data();
+    const float* __restrict pv = v_[1].data();
+    const float* __restrict pw = D == 3 ? v_[2].data() : pu;
+    const float* __restrict coef = dLambda_.data();
+    const float gradScale = invRest_ * spiky_;
+    const float corrK = -settings_.artificialPressure * lambdaScale_;
+    const float maxStep = 0.5f * settings_.spacing;
+    const float invDt = 1.0f / dt;
+    const float visc = settings_.viscosity * poly_ * invRest_;
+    const float coh = settings_.cohesion * invNeighbours_ * dt;
+    const float retain = std::max(0.0f, 1.0f - settings_.damping * dt);
+    const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
+    const bool warm = warm_ > 0;
+    const int runs = grid_.runsPerCell();
+    const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f), vInvH = splat(1.0f / h_);
+    const F vInvWq = splat(invWq_), vCorr = splat(corrK);
+    const float minDist = 0.6f * settings_.spacing;
+    const F vMin = splat(minDist), vMin2 = splat(minDist * minDist);
+    const F vPush = splat(0.25f / gradScale);
+    if (last) chunkContacts_.resize(grid_.chunkCount());
+    pool_->run(grid_.chunkCount(), [&](int chunk) {
+        if (last) chunkContacts_[chunk].clear();
+        grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
+            forCellParticles<FinalPairs>(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
+                F hx[P], hy[P], hz[P], hu[P], hv[P], hw[P], ci[P];
+                F sx[P], sy[P], sz[P], ax[P], ay[P], az[P], gx[P], gy[P], gz[P];
+                for (int p = 0; p < P; ++p) {
+                    hx[p] = splat(px[k + p]);
+                    hy[p] = splat(py[k + p]);
+                    hz[p] = splat(D == 3 ? pz[k + p] : 0.0f);
+                    hu[p] = splat(pu[k + p]);
+                    hv[p] = splat(pv[k + p]);
+                    hw[p] = splat(D == 3 ? pw[k + p] : 0.0f);
+                    ci[p] = splat(coef[k + p]);
+                    sx[p] = sy[p] = sz[p] = ax[p] = ay[p] = az[p] = gx[p] = gy[p] = gz[p] = F{};
+                }
+                for (int r = 0; r < runs; ++r) {
+                    const int e = run[2 * r + 1];
+                    for (int j = run[2 * r]; j < e; j += Lanes) {
+                        const I valid = inRun(j, e);
+                        const F ox = load(px + j), oy = load(py + j);
+                        const F oz = D == 3 ? load(pz + j) : F{};
+                        const F ou = load(pu + j), ov = load(pv + j);
+                        const F ow = D == 3 ? load(pw + j) : F{};
+                        const F oc = load(coef + j);
+                        for (int p = 0; p < P; ++p) {
+                            F dx = hx[p] - ox, dy = hy[p] - oy;
+                            F dz = D == 3 ? hz[p] - oz : F{};
+                            F r2 = dx * dx + dy * dy;
+                            if constexpr (D == 3) r2 += dz * dz;
+                            I apart = valid & (r2 > tiny);
+                            I in = apart & (r2 < vh2);
+                            F t = vh2 - r2;
+                            F t3 = t * t * t;
+                            F w = t3 * vInvWq;
+                            F w2 = w * w;
+                            F r2t = r2 + tiny;
+                            F inv = fluid_simd::rsqrt(r2t);
+                            F rr = r2t * inv;
+                            F q = vh - rr;
+                            F s = keep(in, (ci[p] + oc + vCorr * w2 * w2) * (q * q * inv));
+                            I close = apart & (r2 < vMin2);
+                            s -= keep(close, vPush * (vMin * inv - 1.0f));
+                            sx[p] += s * dx;
+                            sy[p] += s * dy;
+                            if constexpr (D == 3) sz[p] += s * dz;
+                            F wv = keep(in, t3);
+                            ax[p] += wv * (ou - hu[p]);
+                            ay[p] += wv * (ov - hv[p]);
+                            if constexpr (D == 3) az[p] += wv * (ow - hw[p]);
+                            F qn = rr * vInvH;
+                            F m = 1.0f - qn;
+                            F shape = m * m * m * qn * qn * qn;
+                            I outer = qn > 0.5f;
+                            F spline =
+                                keep(outer, 64.0f * shape) + keep(~outer, 128.0f * shape - 1.0f);
+                            F f = keep(in, spline * inv);
+                            gx[p] += f * dx;
+                            gy[p] += f * dy;
+                            if constexpr (D == 3) gz[p] += f * dz;
+                        }
+                    }
+                }
+                for (int p = 0; p < P; ++p) {
+                    const int kp = k + p;
+                    Vector3 delta{-gradScale * sum(sx[p]), -gradScale * sum(sy[p]),
+                                  D == 3 ? -gradScale * sum(sz[p]) : 0.0f};
+                    const float len2 = delta.sqrMagnitude();
+                    if (len2 > maxStep * maxStep) delta = delta * (maxStep / std::sqrt(len2));
+                    const int i = order_[kp];
+                    Vector4& start = positions_[i];
+                    const Vector3 a{start.x, start.y, D == 3 ? start.z : 0.0f};
+                    Vector3 x{px[kp] + delta.x, py[kp] + delta.y, D == 3 ? pz[kp] + delta.z : 0.0f};
+                    collide(chunk, a, x, dt);
+                    Vector3 v{(x.x - a.x) * invDt + visc * sum(ax[p]) - coh * sum(gx[p]),
+                              (x.y - a.y) * invDt + visc * sum(ay[p]) - coh * sum(gy[p]),
+                              D == 3 ? (x.z - a.z) * invDt + visc * sum(az[p]) - coh * sum(gz[p])
+                                     : 0.0f};
+                    v = v * retain;
+                    const float s2 = v.sqrMagnitude();
+                    if (s2 > vmax * vmax) v = v * (vmax / std::sqrt(s2));
+                    const Vector4& u = velocities_[i];
+                    gatherContacts(chunk, kp, x, v, Vector3(u.x, u.y, u.z), dt, last);
+                    // The fourth component keeps the density ratio the density pass left.
+                    start = Vector4(x, start.w);
+                    velocities_[i] = Vector4(v, warm ? lambda_[kp] : 0.0f);
+                }
+            });
+        });
+    });
+    if (last)
+        for (const auto& list : chunkContacts_)
+            contacts_.insert(contacts_.end(), list.begin(), list.end());
+}
+
+template void FluidSolver::densityPass<2>(bool, bool);
+template void FluidSolver::densityPass<3>(bool, bool);
 template void FluidSolver::correctionPass<2>(bool, float);
 template void FluidSolver::correctionPass<3>(bool, float);
 template void FluidSolver::velocityPass<2>(float, bool);
 template void FluidSolver::velocityPass<3>(float, bool);
+template void FluidSolver::finalPass<2>(float, bool);
+template void FluidSolver::finalPass<3>(float, bool);
 
 } // namespace vx
