@@ -56,4 +56,69 @@ inline float sum(F v) {
     return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
 }
 
+inline void store(float* p, F v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// One bit per lane whose mask is set (lane 0 in bit 0).
+inline unsigned bits(I mask) {
+#if defined(__AVX__)
+    __m256 m;
+    std::memcpy(&m, &mask, sizeof m);
+    return static_cast<unsigned>(_mm256_movemask_ps(m));
+#else
+    unsigned b = 0;
+    for (int i = 0; i < Lanes; ++i)
+        b |= (mask[i] ? 1u : 0u) << i;
+    return b;
+#endif
+}
+
+// For each 8-bit lane set, the lanes it holds packed to the front in order, a byte each.
+struct PackTable {
+    uint64_t lanes[256] = {};
+};
+constexpr PackTable makePackTable() {
+    PackTable t;
+    for (unsigned m = 0; m < 256; ++m) {
+        int n = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (m & (1u << i)) t.lanes[m] |= uint64_t(i) << (8 * n++);
+    }
+    return t;
+}
+inline constexpr PackTable Packing = makePackTable();
+
+// Lane indices that bring the lanes set in `set` to the front, in order.
+inline I packIndices(unsigned set) {
+#if defined(__AVX2__)
+    __m256i v = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(Packing.lanes[set])));
+    I r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+#else
+    I r;
+    for (int i = 0; i < Lanes; ++i)
+        r[i] = static_cast<int32_t>((Packing.lanes[set] >> (8 * i)) & 0xff);
+    return r;
+#endif
+}
+// v's lanes taken in the order idx names them.
+inline F permute(F v, I idx) {
+#if defined(__AVX2__)
+    __m256 a;
+    __m256i b;
+    std::memcpy(&a, &v, sizeof a);
+    std::memcpy(&b, &idx, sizeof b);
+    a = _mm256_permutevar8x32_ps(a, b);
+    F r;
+    std::memcpy(&r, &a, sizeof r);
+    return r;
+#else
+    F r;
+    for (int i = 0; i < Lanes; ++i)
+        r[i] = v[idx[i] & 7];
+    return r;
+#endif
+}
+
 } // namespace vx::fluid_simd

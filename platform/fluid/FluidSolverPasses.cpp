@@ -22,6 +22,8 @@ const I Iota = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // Particles the final pass takes at a time: its state for two would not fit the registers.
 constexpr int FinalPairs = 2;
+// Candidates of a pair the final pass packs on the stack; denser neighbourhoods go unpacked.
+constexpr int FinalPacked = 256;
 
 // Lanes of the vector at j that lie before the end of the run.
 inline I inRun(int j, int end) {
@@ -345,52 +347,108 @@ template <int D> void FluidSolver::finalPass(float dt, bool last) {
                     ci[p] = splat(coef[k + p]);
                     sx[p] = sy[p] = sz[p] = ax[p] = ay[p] = az[p] = gx[p] = gy[p] = gz[p] = F{};
                 }
-                for (int r = 0; r < runs; ++r) {
-                    const int e = run[2 * r + 1];
-                    for (int j = run[2 * r]; j < e; j += Lanes) {
-                        const I valid = inRun(j, e);
-                        const F ox = load(px + j), oy = load(py + j);
-                        const F oz = D == 3 ? load(pz + j) : F{};
-                        const F ou = load(pu + j), ov = load(pv + j);
-                        const F ow = D == 3 ? load(pw + j) : F{};
-                        const F oc = load(coef + j);
-                        for (int p = 0; p < P; ++p) {
-                            F dx = hx[p] - ox, dy = hy[p] - oy;
-                            F dz = D == 3 ? hz[p] - oz : F{};
-                            F r2 = dx * dx + dy * dy;
-                            if constexpr (D == 3) r2 += dz * dz;
-                            I apart = valid & (r2 > tiny);
-                            I in = apart & (r2 < vh2);
-                            F t = vh2 - r2;
-                            F t3 = t * t * t;
-                            F w = t3 * vInvWq;
-                            F w2 = w * w;
-                            F r2t = r2 + tiny;
-                            F inv = fluid_simd::rsqrt(r2t);
-                            F rr = r2t * inv;
-                            F q = vh - rr;
-                            F s = keep(in, (ci[p] + oc + vCorr * w2 * w2) * (q * q * inv));
-                            I close = apart & (r2 < vMin2);
-                            s -= keep(close, vPush * (vMin * inv - 1.0f));
-                            sx[p] += s * dx;
-                            sy[p] += s * dy;
-                            if constexpr (D == 3) sz[p] += s * dz;
-                            F wv = keep(in, t3);
-                            ax[p] += wv * (ou - hu[p]);
-                            ay[p] += wv * (ov - hv[p]);
-                            if constexpr (D == 3) az[p] += wv * (ow - hw[p]);
-                            F qn = rr * vInvH;
-                            F m = 1.0f - qn;
-                            F shape = m * m * m * qn * qn * qn;
-                            I outer = qn > 0.5f;
-                            F spline =
-                                keep(outer, 64.0f * shape) + keep(~outer, 128.0f * shape - 1.0f);
-                            F f = keep(in, spline * inv);
-                            gx[p] += f * dx;
-                            gy[p] += f * dy;
-                            if constexpr (D == 3) gz[p] += f * dz;
+                // One candidate vector's terms; valid masks the lanes that hold candidates.
+                auto terms = [&](F ox, F oy, F oz, F ou, F ov, F ow, F oc, I valid)
+                    __attribute__((always_inline)) {
+                    for (int p = 0; p < P; ++p) {
+                        F dx = hx[p] - ox, dy = hy[p] - oy;
+                        F dz = D == 3 ? hz[p] - oz : F{};
+                        F r2 = dx * dx + dy * dy;
+                        if constexpr (D == 3) r2 += dz * dz;
+                        I apart = valid & (r2 > tiny);
+                        I in = apart & (r2 < vh2);
+                        F t = vh2 - r2;
+                        F t3 = t * t * t;
+                        F w = t3 * vInvWq;
+                        F w2 = w * w;
+                        F r2t = r2 + tiny;
+                        F inv = fluid_simd::rsqrt(r2t);
+                        F rr = r2t * inv;
+                        F q = vh - rr;
+                        F s = keep(in, (ci[p] + oc + vCorr * w2 * w2) * (q * q * inv));
+                        I close = apart & (r2 < vMin2);
+                        s -= keep(close, vPush * (vMin * inv - 1.0f));
+                        sx[p] += s * dx;
+                        sy[p] += s * dy;
+                        if constexpr (D == 3) sz[p] += s * dz;
+                        F wv = keep(in, t3);
+                        ax[p] += wv * (ou - hu[p]);
+                        ay[p] += wv * (ov - hv[p]);
+                        if constexpr (D == 3) az[p] += wv * (ow - hw[p]);
+                        F qn = rr * vInvH;
+                        F m = 1.0f - qn;
+                        F shape = m * m * m * qn * qn * qn;
+                        I outer = qn > 0.5f;
+                        F spline = keep(outer, 64.0f * shape) + keep(~outer, 128.0f * shape - 1.0f);
+                        F f = keep(in, spline * inv);
+                        gx[p] += f * dx;
+                        gy[p] += f * dy;
+                        if constexpr (D == 3) gz[p] += f * dz;
+                    }
+                };
+                auto packedTerms = [&](auto& terms) __attribute__((always_inline)) {
+                    // Most candidates lie beyond the kernel of both particles: pack those within
+                    // reach of either to the front first, so the costly terms run on fewer, fuller
+                    // vectors. The packed order is the runs' order, so the sums stay fixed.
+                    alignas(32) float bx[FinalPacked + Lanes], by[FinalPacked + Lanes],
+                        bz[D == 3 ? FinalPacked + Lanes : 1], bu[FinalPacked + Lanes],
+                        bv[FinalPacked + Lanes], bw[D == 3 ? FinalPacked + Lanes : 1],
+                        bc[FinalPacked + Lanes];
+                    int count = 0;
+                    for (int r = 0; r < runs; ++r) {
+                        const int e = run[2 * r + 1];
+                        for (int j = run[2 * r]; j < e; j += Lanes) {
+                            const F ox = load(px + j), oy = load(py + j);
+                            const F oz = D == 3 ? load(pz + j) : F{};
+                            I near = I{};
+                            for (int p = 0; p < P; ++p) {
+                                F dx = hx[p] - ox, dy = hy[p] - oy;
+                                F r2 = dx * dx + dy * dy;
+                                if constexpr (D == 3) {
+                                    F dz = hz[p] - oz;
+                                    r2 += dz * dz;
+                                }
+                                near |= r2 < vh2;
+                            }
+                            const unsigned set = bits(near & inRun(j, e));
+                            const I pick = packIndices(set);
+                            store(bx + count, permute(ox, pick));
+                            store(by + count, permute(oy, pick));
+                            if constexpr (D == 3) {
+                                store(bz + count, permute(oz, pick));
+                                store(bw + count, permute(load(pw + j), pick));
+                            }
+                            store(bu + count, permute(load(pu + j), pick));
+                            store(bv + count, permute(load(pv + j), pick));
+                            store(bc + count, permute(load(coef + j), pick));
+                            count += __builtin_popcount(set);
                         }
                     }
+                    // The lanes of the last vector past the packed ones must hold finite values.
+                    for (float* b : {bx, by, bu, bv, bc})
+                        store(b + count, F{});
+                    if constexpr (D == 3) {
+                        store(bz + count, F{});
+                        store(bw + count, F{});
+                    }
+                    for (int j = 0; j < count; j += Lanes)
+                        terms(load(bx + j), load(by + j), D == 3 ? load(bz + j) : F{}, load(bu + j),
+                              load(bv + j), D == 3 ? load(bw + j) : F{}, load(bc + j),
+                              inRun(j, count));
+                };
+                int total = 0;
+                for (int r = 0; r < runs; ++r)
+                    total += run[2 * r + 1] - run[2 * r];
+                if (total > FinalPacked) {
+                    for (int r = 0; r < runs; ++r) {
+                        const int e = run[2 * r + 1];
+                        for (int j = run[2 * r]; j < e; j += Lanes)
+                            terms(load(px + j), load(py + j), D == 3 ? load(pz + j) : F{},
+                                  load(pu + j), load(pv + j), D == 3 ? load(pw + j) : F{},
+                                  load(coef + j), inRun(j, e));
+                    }
+                } else {
+                    packedTerms(terms);
                 }
                 for (int p = 0; p < P; ++p) {
                     const int kp = k + p;
