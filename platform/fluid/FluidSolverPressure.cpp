@@ -4,6 +4,7 @@
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 // The grid pressure step. Its cells are the neighbour grid's (one kernel radius wide, keyed
@@ -291,7 +292,11 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     const float* pFlow = pressure_.pressure(0);
     const float* pDrift = pressure_.pressure(1);
     // Face displacements. A face inside a wall says nothing about the fluid beside it and
-    // does not count; one between fluid and wall holds the fluid back (no displacement).
+    // does not count (it holds -0, which adds nothing to a sum and tells the interpolation
+    // so without the cell types); one between fluid and wall holds the fluid back (no
+    // displacement).
+    constexpr float Uncounted = -0.0f;
+    constexpr uint32_t UncountedBits = 0x80000000u;
     const int64_t rows = cells / dims[0];
     // A per-face map: rows of about 1024 faces a task, at least two tasks a thread.
     const int64_t perTask = std::clamp<int64_t>(
@@ -302,16 +307,21 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             for (int a = 0; a < D; ++a) {
                 float* face = at(f, a);
                 const int64_t lo = f - stride[a];
+                face[1] = 0;
                 if (lo < 0) {
-                    face[0] = face[1] = 0;
+                    face[0] = Uncounted;
                     continue;
                 }
                 const uint8_t ta = type[lo], tb = type[f];
                 const bool solid = ta == FluidPressureGrid::Solid || tb == FluidPressureGrid::Solid;
                 const bool fluid = ta == FluidPressureGrid::Fluid || tb == FluidPressureGrid::Fluid;
-                const bool open = fluid && !solid;
-                face[0] = open ? h * (pFlow[lo] - pFlow[f]) : 0.0f;
-                face[1] = open ? h * (pDrift[lo] - pDrift[f]) : 0.0f;
+                if (fluid && !solid) {
+                    // Adding +0 turns a -0 into +0: only uncounted faces hold -0.
+                    face[0] = h * (pFlow[lo] - pFlow[f]) + 0.0f;
+                    face[1] = h * (pDrift[lo] - pDrift[f]);
+                } else {
+                    face[0] = solid && !fluid ? Uncounted : 0.0f;
+                }
             }
     });
     const float maxStep = 0.5f * settings_.spacing;
@@ -332,7 +342,6 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             vs[d] = d < D ? v_[d].data() : nullptr;
         }
         const float* fc = faces;
-        const uint8_t* ty = type;
         const int32_t* ord = order_.data();
         Vector4* old4 = positions_.data();
         const float invCellL = invCell, maxStepL = maxStep, invDtL = invDt, dtL = dt;
@@ -350,17 +359,8 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                     accMove += w * face[0];
                     accShift += w * face[1];
                     // A face inside a wall does not count towards the weight.
-                    const int64_t lo = f - strideL[a];
-                    float counted = 0.0f;
-                    if (lo >= 0) {
-                        const uint8_t ta = ty[lo], tb = ty[f];
-                        const bool solid =
-                            ta == FluidPressureGrid::Solid || tb == FluidPressureGrid::Solid;
-                        const bool fluid =
-                            ta == FluidPressureGrid::Fluid || tb == FluidPressureGrid::Fluid;
-                        counted = solid && !fluid ? 0.0f : 1.0f;
-                    }
-                    weight += w * counted;
+                    const bool counted = std::bit_cast<uint32_t>(face[0]) != UncountedBits;
+                    weight += w * (counted ? 1.0f : 0.0f);
                 });
                 const float norm = weight > 0 ? 1.0f / weight : 0.0f;
                 move[a] = norm * accMove;
