@@ -98,7 +98,8 @@ void BM_LevelTurns(benchmark::State& state) {
     std::vector<Quaternion> out(N);
     for (auto _ : state) {
         if (state.range(0) == 0)
-            QuaternionBatch::lookRotationUp(forward.data(), out.data(), N);
+            for (size_t i = 0; i < N; ++i)
+                out[i] = Quaternion::lookRotation(forward[i]);
         else
             QuaternionBatch::yawLookRotations(forward.data(), out.data(), N);
         benchmark::DoNotOptimize(out.data());

@@ -6,12 +6,8 @@
 
 namespace vx {
 
-// Many rotations at once, each bit for bit what the one-at-a-time call gives.
+// Many level turns at once, each bit for bit what the one-at-a-time call gives.
 struct QuaternionBatch {
-    // out[i] = Quaternion::lookRotation(forward[i], Vector3::up()). Forwards level with the
-    // ground (the common case of things turning as they move over it) go four at a time.
-    static void lookRotationUp(const Vector3* forward, Quaternion* out, size_t count);
-
     // The turn about the up axis that looks along a level forward (y = ±0), in closed form:
     // q = (0, fx, 0, |f| + fz) / |..| (or its half-angle twin (0, |f| - fz, 0, fx) when facing
     // back, where the first loses precision). Two roots and one division instead of the full
