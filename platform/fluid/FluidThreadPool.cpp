@@ -5,10 +5,14 @@
 namespace vx {
 
 namespace {
-// A ticket packs the job's generation, its task count and the next task to hand out.
+// A share packs the job's generation, the next task to hand out and the end of the share.
 constexpr int FieldBits = 20;
 constexpr uint64_t FieldMask = (uint64_t(1) << FieldBits) - 1;
 constexpr uint64_t GenerationMask = (uint64_t(1) << (64 - 2 * FieldBits)) - 1;
+
+inline uint64_t pack(uint32_t generation, uint64_t next, uint64_t end) {
+    return (uint64_t(generation & GenerationMask) << (2 * FieldBits)) | (next << FieldBits) | end;
+}
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,8 +23,9 @@ inline void pause() {
 
 FluidThreadPool::FluidThreadPool(int threads) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    shares_ = std::make_unique<Share[]>(static_cast<size_t>(threads));
     for (int i = 1; i < threads; ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+        workers_.emplace_back([this, i] { workerLoop(i); });
 }
 
 FluidThreadPool::~FluidThreadPool() {
@@ -31,32 +36,51 @@ FluidThreadPool::~FluidThreadPool() {
         t.join();
 }
 
-bool FluidThreadPool::claim(uint32_t generation, int& task) {
-    uint64_t t = ticket_.load(std::memory_order_acquire);
+size_t FluidThreadPool::memoryBytes() const {
+    return sizeof(*this) + threadCount() * sizeof(Share) +
+           workers_.capacity() * sizeof(std::thread);
+}
+
+bool FluidThreadPool::claim(int owner, uint32_t generation, bool fromBack, int& task) {
+    std::atomic<uint64_t>& word = shares_[owner].word;
+    uint64_t w = word.load(std::memory_order_acquire);
     for (;;) {
-        if ((t >> (2 * FieldBits)) != (generation & GenerationMask)) return false;
-        const uint64_t next = t & FieldMask, count = (t >> FieldBits) & FieldMask;
-        if (next >= count) return false;
-        if (ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel,
-                                          std::memory_order_acquire)) {
-            task = static_cast<int>(next);
+        if ((w >> (2 * FieldBits)) != (generation & GenerationMask)) return false;
+        const uint64_t next = (w >> FieldBits) & FieldMask, end = w & FieldMask;
+        if (next >= end) return false;
+        const uint64_t taken =
+            fromBack ? pack(generation, next, end - 1) : pack(generation, next + 1, end);
+        if (word.compare_exchange_weak(w, taken, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+            task = static_cast<int>(fromBack ? end - 1 : next);
             return true;
         }
     }
 }
 
-void FluidThreadPool::drain(uint32_t generation) {
-    int task;
-    while (claim(generation, task)) {
+void FluidThreadPool::drain(int self, uint32_t generation) {
+    auto runTask = [&](int task) {
         (*job_)(task);
         done_.fetch_add(1, std::memory_order_release);
-    }
+    };
+    int task;
+    while (claim(self, generation, false, task))
+        runTask(task);
+    // The nearest shares first: their ends border this thread's own data.
+    const int threads = threadCount();
+    for (int d = 1; d < threads; ++d)
+        for (int victim : {self - d, self + d}) {
+            if (victim < 0 || victim >= threads) continue;
+            while (claim(victim, generation, true, task))
+                runTask(task);
+        }
 }
 
 void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {
     if (count <= 0) return;
-    // Too little work to pay for waking the workers (or more tasks than a ticket counts).
-    if (workers_.empty() || count < 2 * threadCount() || uint64_t(count) > FieldMask) {
+    const int threads = threadCount();
+    // Too little work to pay for waking the workers (or more tasks than a share counts).
+    if (workers_.empty() || count < 2 * threads || uint64_t(count) > FieldMask) {
         for (int i = 0; i < count; ++i)
             fn(i);
         return;
@@ -64,12 +88,13 @@ void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {
     job_ = &fn;
     done_.store(0, std::memory_order_relaxed);
     const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-    ticket_.store(((generation & GenerationMask) << (2 * FieldBits)) |
-                      (uint64_t(count) << FieldBits),
-                  std::memory_order_release);
+    for (int t = 0; t < threads; ++t)
+        shares_[t].word.store(
+            pack(generation, int64_t(count) * t / threads, int64_t(count) * (t + 1) / threads),
+            std::memory_order_release);
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
-    drain(generation);
+    drain(0, generation);
     // Only the tasks are waited for: a worker that wakes after they were all taken finds
     // nothing to claim, so a descheduled one does not hold up the pass.
     for (int spin = 0; done_.load(std::memory_order_acquire) != count; ++spin) {
@@ -81,7 +106,7 @@ void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {
     job_ = nullptr;
 }
 
-void FluidThreadPool::workerLoop() {
+void FluidThreadPool::workerLoop(int self) {
     // Generation 0 is the one at construction: a worker that starts late still sees every
     // later job, and the stop request.
     uint32_t seen = 0;
@@ -99,7 +124,7 @@ void FluidThreadPool::workerLoop() {
         }
         seen = now;
         if (stop_.load()) return;
-        drain(now);
+        drain(self, now);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,11 @@ namespace vx {
 
 // A small fixed pool for the fluid step. run() hands out task numbers 0..count-1 to the calling
 // thread and the workers; what a task computes must not depend on which thread runs it.
+//
+// Each thread starts on its own contiguous share of the tasks, the same share of every job:
+// the passes of a step split the same sorted particles and the same grid rows alike, so a
+// thread finds most of what it reads in its own cache instead of another core's. A thread
+// that runs out takes the last tasks of another's share.
 class FluidThreadPool {
 public:
     // threads counts the calling thread; 0 means one per core.
@@ -22,18 +28,24 @@ public:
     // Calls fn(task) for every task and returns when all have finished; with fewer than two
     // tasks per thread the calling thread runs them alone.
     void run(int count, const std::function<void(int)>& fn);
+    size_t memoryBytes() const;
 
 private:
-    void workerLoop();
-    // Takes the next task of the given job, if it is still running and has one left.
-    bool claim(uint32_t generation, int& task);
-    void drain(uint32_t generation);
+    // One thread's share of the current job: its generation, next task and end, in one word
+    // so that the owner's claims from the front and the others' from the back never overlap.
+    struct alignas(128) Share {
+        std::atomic<uint64_t> word{0};
+    };
+
+    void workerLoop(int self);
+    bool claim(int owner, uint32_t generation, bool fromBack, int& task);
+    void drain(int self, uint32_t generation);
 
     std::vector<std::thread> workers_;
+    std::unique_ptr<Share[]> shares_;
     const std::function<void(int)>* job_ = nullptr;
-    std::atomic<uint64_t> ticket_{0};
-    std::atomic<int> done_{0};
-    std::atomic<uint32_t> generation_{0};
+    alignas(128) std::atomic<int> done_{0};
+    alignas(128) std::atomic<uint32_t> generation_{0};
     std::atomic<bool> stop_{false};
 };
 
