@@ -69,15 +69,15 @@ template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
 
 } // namespace
 
-void FluidPressureGrid::reset(int nx, int ny, int nz) {
+void FluidPressureGrid::reset(int nx, int ny, int nz, FluidThreadPool& pool) {
     Level& l = levels_[0];
     l.nx = nx;
     l.ny = ny;
     l.nz = nz;
     const size_t n = static_cast<size_t>(nx) * ny * nz;
-    l.type.assign(n, Air);
+    pool.assign(l.type, n, uint8_t(Air));
     for (auto& p : p_)
-        p.assign(n, 0.0f);
+        pool.assign(p, n, 0.0f);
 }
 
 size_t FluidPressureGrid::memoryBytes() const {
@@ -97,15 +97,15 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
     for (;;) {
         Level& f = levels_[used_ - 1];
         const size_t n = static_cast<size_t>(f.nx) * f.ny * f.nz;
-        f.diag.assign(n, 0);
+        pool.assign(f.diag, n, uint8_t(0));
         for (int slot = 0; slot < Slots; ++slot) {
-            f.x[slot].assign(n, 0.0f);
+            pool.assign(f.x[slot], n, 0.0f);
             // The finest level's second right-hand side may be lent by the caller (solveSlots).
-            if (used_ > 1 || slot == 0) f.b[slot].assign(n, 0.0f);
+            if (used_ > 1 || slot == 0) pool.assign(f.b[slot], n, 0.0f);
         }
         // Only the finest level keeps residuals (the CG's A s): the cycle's are computed where
         // the restriction reads them.
-        if (used_ == 1) f.r.assign(n, 0.0f);
+        if (used_ == 1) pool.assign(f.r, n, 0.0f);
         const int sy = f.nx, sz = f.nx * f.ny;
         forBlocks(n, pool, [&](size_t begin, size_t end) {
             for (size_t c = begin; c < end; ++c) {
@@ -124,7 +124,7 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         c.nx = (fine.nx - 1) / 2 + 2;
         c.ny = (fine.ny - 1) / 2 + 2;
         c.nz = fine.nz == 1 ? 1 : (fine.nz - 1) / 2 + 2;
-        c.type.assign(static_cast<size_t>(c.nx) * c.ny * c.nz, Air);
+        pool.assign(c.type, static_cast<size_t>(c.nx) * c.ny * c.nz, uint8_t(Air));
         // A coarse cell is fluid if any of its cells is, solid only if all of them are.
         const int rows = c.ny * c.nz, perTask = std::max(1, TaskCells / c.nx);
         pool.run((rows + perTask - 1) / perTask, [&](int t) {
@@ -173,7 +173,8 @@ void FluidPressureGrid::applyA(const float* const* in, float* const* out, int ma
     });
 }
 
-void FluidPressureGrid::smooth(Level& l, int colour, int mask, FluidThreadPool& pool) const {
+void FluidPressureGrid::smooth(Level& l, int colour, int mask, FluidThreadPool& pool,
+                               bool fromZero) const {
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
     const uint8_t* diag = l.diag.data();
@@ -184,6 +185,12 @@ void FluidPressureGrid::smooth(Level& l, int colour, int mask, FluidThreadPool& 
             if (!((mask >> slot) & 1)) continue;
             const float* b = rhsOf(l, slot);
             float* x = l.x[slot].data();
+            if (fromZero) {
+                // The neighbours' sum from x = 0 is +0: the same bits as reading zeros.
+                for (int c = c0 + first; c < c0 + l.nx - 2; c += 2)
+                    if (diag[c] > 0) x[c] = (b[c] + 0.0f) / float(diag[c]);
+                continue;
+            }
             for (int c = c0 + first; c < c0 + l.nx - 2; c += 2) {
                 if (!(diag[c] > 0)) continue;
                 float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
@@ -196,12 +203,21 @@ void FluidPressureGrid::smooth(Level& l, int colour, int mask, FluidThreadPool& 
 
 void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool) {
     Level& l = levels_[level];
-    for (int slot = 0; slot < Slots; ++slot)
-        if ((mask >> slot) & 1) std::fill(l.x[slot].begin(), l.x[slot].end(), 0.0f);
+    const size_t cells = static_cast<size_t>(l.nx) * l.ny * l.nz;
+    if (cells < SerialCells && mask == (1 << Slots) - 1 && pool.threadCount() > 1) {
+        // The levels from here down are too small to split by rows, and run on one thread
+        // each: the two solves' on two threads at once.
+        pool.runEach(Slots, [&](int slot) { vcycle(level, 1 << slot, pool); });
+        return;
+    }
+    // Each cycle starts from x = 0. The first sweep of the first colour reads only cells of
+    // the other colour, and the second sweep writes all of those before reading them, so
+    // the first sweep takes its neighbours as 0 instead of clearing the level. Cells that
+    // are not fluid are never written and stay 0 from prepareLevels.
     if (level + 1 == used_) {
         // Forward then backward sweeps: the coarsest solve stays a symmetric operator.
         for (int s = 0; s < CoarsestSweeps; ++s) {
-            smooth(l, 0, mask, pool);
+            smooth(l, 0, mask, pool, s == 0);
             smooth(l, 1, mask, pool);
         }
         for (int s = 0; s < CoarsestSweeps; ++s) {
@@ -211,7 +227,7 @@ void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool) {
         return;
     }
     for (int s = 0; s < Smoothing; ++s) {
-        smooth(l, 0, mask, pool);
+        smooth(l, 0, mask, pool, s == 0);
         smooth(l, 1, mask, pool);
     }
     Level& c = levels_[level + 1];

@@ -20,7 +20,7 @@ public:
 
     // Clears to air with a zero right-hand side. The outermost layer of cells must not be
     // fluid; nz = 1 makes the grid two-dimensional.
-    void reset(int nx, int ny, int nz);
+    void reset(int nx, int ny, int nz, FluidThreadPool& pool);
     int nx() const { return levels_[0].nx; }
     int ny() const { return levels_[0].ny; }
     int nz() const { return levels_[0].nz; }
@@ -64,7 +64,8 @@ private:
     void prepareLevels(FluidThreadPool& pool);
     // The kernels work on the slots set in mask; applyA on the finest level.
     void applyA(const float* const* in, float* const* out, int mask, FluidThreadPool& pool) const;
-    void smooth(Level& l, int colour, int mask, FluidThreadPool& pool) const;
+    // fromZero: sweep as if x were 0 (the first sweep of a cycle).
+    void smooth(Level& l, int colour, int mask, FluidThreadPool& pool, bool fromZero = false) const;
     void vcycle(size_t level, int mask, FluidThreadPool& pool);
     // The right-hand side (the residual, on the finest level) of a slot on a level.
     float* rhsOf(Level& l, int slot) const {

@@ -192,6 +192,7 @@ bool FluidSolver::kill(int index) {
     if (!isActive(index)) return false;
     active_[index] = 0;
     inOrder_[index] = 0;
+    ++pendingKills_;
     --activeCount_;
     // During the event the index stays unused, so later contacts of the list cannot name a
     // particle emitted by an earlier handler.
@@ -215,11 +216,14 @@ void FluidSolver::release(int index) {
 }
 
 void FluidSolver::prepareOrder() {
+    // Unchanged since the last step: a walk over every particle saved.
+    if (pendingKills_ == 0 && pendingEmits_ == 0) return;
     int w = 0;
     for (int k = 0; k < n_; ++k) {
         int i = order_[k];
         if (inOrder_[i]) order_[w++] = i;
     }
+    pendingKills_ = 0;
     // New particles join in index order; a scan of flags instead of a list of indices keeps
     // the memory per particle down.
     if (pendingEmits_ > 0)

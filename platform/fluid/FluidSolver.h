@@ -162,8 +162,8 @@ private:
     FluidBuffer<Color> colors_;
     std::vector<uint8_t> active_, inOrder_;
     std::vector<int32_t> freeList_, pendingFree_;
-    // Emitted since the last step and not yet in the sorted order.
-    int pendingEmits_ = 0;
+    // Emitted since the last step and not yet in the sorted order, and killed since then.
+    int pendingEmits_ = 0, pendingKills_ = 0;
     int highWater_ = 0;
     int activeCount_ = 0;
     bool dispatching_ = false;

@@ -158,7 +158,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // A few particles spread far apart would need a huge grid for little gain: then the
     // iterations alone hold the density.
     if (cellsClamped_ || cells > std::max<int64_t>(1 << 16, 16 * int64_t(n_))) return;
-    pressure_.reset(dims[0], dims[1], dims[2]);
+    pressure_.reset(dims[0], dims[1], dims[2], *pool_);
     uint8_t* type = pressure_.cells();
     float* flow = pressure_.rhs(0);
     float* drift = pressure_.rhs(1);
@@ -190,7 +190,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
     // weight; after the solve the displacement and its drift share.
     constexpr int Slots = 2;
-    faces_.assign(static_cast<size_t>(cells) * D * Slots, 0.0f);
+    pool_->assign(faces_, static_cast<size_t>(cells) * D * Slots, 0.0f);
     float* faces = faces_.data();
     auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
     auto gridCoordinates = [&](int k, float* u) {

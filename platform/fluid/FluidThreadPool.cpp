@@ -85,6 +85,21 @@ void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {
             fn(i);
         return;
     }
+    dispatch(count, fn);
+}
+
+void FluidThreadPool::runEach(int count, const std::function<void(int)>& fn) {
+    if (count <= 0) return;
+    if (workers_.empty() || count == 1 || uint64_t(count) > FieldMask) {
+        for (int i = 0; i < count; ++i)
+            fn(i);
+        return;
+    }
+    dispatch(count, fn);
+}
+
+void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn) {
+    const int threads = threadCount();
     job_ = &fn;
     done_.store(0, std::memory_order_relaxed);
     const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;

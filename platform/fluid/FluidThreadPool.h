@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,7 +30,23 @@ public:
     // Calls fn(task) for every task and returns when all have finished; with fewer than two
     // tasks per thread the calling thread runs them alone.
     void run(int count, const std::function<void(int)>& fn);
+    // As run(), but hands out even fewer tasks than two a thread: for a few long tasks.
+    void runEach(int count, const std::function<void(int)>& fn);
     size_t memoryBytes() const;
+
+    // Sets n values from data on to value, split over the threads: on one thread, clearing
+    // the grids would be a serial stretch of every step.
+    template <class T> void fill(T* data, size_t n, T value) {
+        constexpr size_t Block = 16384;
+        run(static_cast<int>((n + Block - 1) / Block), [&](int b) {
+            std::fill(data + b * Block, data + std::min(n, (b + 1) * Block), value);
+        });
+    }
+    // v.assign(n, value), with the clearing split over the threads.
+    template <class V> void assign(V& v, size_t n, typename V::value_type value) {
+        v.resize(n);
+        fill(v.data(), n, value);
+    }
 
 private:
     // One thread's share of the current job: its generation, next task and end, in one word
@@ -37,6 +55,7 @@ private:
         std::atomic<uint64_t> word{0};
     };
 
+    void dispatch(int count, const std::function<void(int)>& fn);
     void workerLoop(int self);
     bool claim(int owner, uint32_t generation, bool fromBack, int& task);
     void drain(int self, uint32_t generation);

@@ -21,8 +21,8 @@ struct Tank {
     int index(int i, int j, int k) const { return (k * ny + j) * nx + i; }
     bool threeD() const { return nz > 1; }
 
-    void fill(FluidPressureGrid& g) const {
-        g.reset(nx, ny, nz);
+    void fill(FluidPressureGrid& g, FluidThreadPool& pool) const {
+        g.reset(nx, ny, nz, pool);
         uint8_t* c = g.cells();
         for (int k = 0; k < nz; ++k)
             for (int j = 0; j < ny; ++j)
@@ -74,12 +74,12 @@ class PressureGridTank : public ::testing::TestWithParam<TankCase> {};
 TEST_P(PressureGridTank, BottomCompressionLiftsTheWholeColumnEvenly) {
     const Tank& t = GetParam().tank;
     FluidPressureGrid g;
-    t.fill(g);
+    FluidThreadPool pool(1);
+    t.fill(g, pool);
     const float e = 0.01f;
     for (int k = 0; k < t.nz; ++k)
         for (int i = 0; i < t.nx; ++i)
             if (g.cells()[t.index(i, 1, k)] == Cell::Fluid) g.rhs(0)[t.index(i, 1, k)] = e;
-    FluidThreadPool pool(1);
     g.prepare(pool);
     const int iterations = g.solve(0, 1e-6f, 60, pool);
     EXPECT_LT(iterations, 60);
@@ -95,7 +95,8 @@ TEST_P(PressureGridTank, BottomCompressionLiftsTheWholeColumnEvenly) {
 TEST_P(PressureGridTank, IterationsDoNotGrowWithDepthAndTheResidualMeetsTheTolerance) {
     const Tank& t = GetParam().tank;
     FluidPressureGrid g;
-    t.fill(g);
+    FluidThreadPool pool(1);
+    t.fill(g, pool);
     std::vector<float> b(static_cast<size_t>(t.nx) * t.ny * t.nz, 0.0f);
     uint32_t state = 12345;
     for (size_t n = 0; n < b.size(); ++n) {
@@ -103,7 +104,6 @@ TEST_P(PressureGridTank, IterationsDoNotGrowWithDepthAndTheResidualMeetsTheToler
         if (g.cells()[n] == Cell::Fluid)
             b[n] = g.rhs(0)[n] = float(state >> 8) / float(1 << 24) * 0.02f;
     }
-    FluidThreadPool pool(1);
     g.prepare(pool);
     // The solver's own tolerance; the residual it tracks drifts from the true one by float
     // rounding, hence the margin.
@@ -126,32 +126,51 @@ INSTANTIATE_TEST_SUITE_P(Fluid, PressureGridTank,
 TEST(FluidPressureGrid, SealedFluidEndsWithFinitePressure) {
     Tank t{10, 10, 1, 8};
     FluidPressureGrid g;
-    t.fill(g);
+    FluidThreadPool pool(1);
+    t.fill(g, pool);
     for (int i = 0; i < t.nx; ++i)
         g.cells()[t.index(i, t.depth + 1, 0)] = Cell::Solid;
     for (int n = 0; n < t.nx * t.ny; ++n)
         if (g.cells()[n] == Cell::Fluid) g.rhs(0)[n] = 0.01f;
-    FluidThreadPool pool(1);
     g.prepare(pool);
     EXPECT_LE(g.solve(0, 1e-6f, 30, pool), 30);
     for (int n = 0; n < t.nx * t.ny; ++n)
         EXPECT_TRUE(std::isfinite(g.pressure(0)[n])) << n;
 }
 
+// One solve, and both at once (whose small levels run on two threads side by side): the same
+// bits on one thread as on several, and each of the pair the same as solved alone.
 TEST(FluidPressureGrid, SameBitsForAnyThreadCount) {
     Tank t{258, 130, 1, 120};
-    auto solve = [&](int threads) {
+    const size_t n = size_t(t.nx) * t.ny;
+    auto solve = [&](int threads, bool both) {
         FluidPressureGrid g;
-        t.fill(g);
-        for (int n = 0; n < t.nx * t.ny; ++n)
-            if (g.cells()[n] == Cell::Fluid) g.rhs(0)[n] = 0.001f * float(n % 7);
         FluidThreadPool pool(threads);
+        t.fill(g, pool);
+        for (size_t c = 0; c < n; ++c)
+            if (g.cells()[c] == Cell::Fluid) {
+                g.rhs(0)[c] = 0.001f * float(c % 7);
+                g.rhs(1)[c] = 0.002f * float(c % 5);
+            }
         g.prepare(pool);
-        g.solve(0, 1e-6f, 40, pool);
-        return std::vector<float>(g.pressure(0), g.pressure(0) + t.nx * t.ny);
+        std::vector<float> lent(n * 4, 0.0f);
+        const float tolerance[FluidPressureGrid::Slots] = {1e-6f, 1e-6f};
+        int iterations[FluidPressureGrid::Slots];
+        if (both)
+            g.solveBoth(tolerance, 40, pool, lent.data(), iterations);
+        else
+            g.solve(0, 1e-6f, 40, pool);
+        std::vector<float> out(g.pressure(0), g.pressure(0) + n);
+        if (both) out.insert(out.end(), g.pressure(1), g.pressure(1) + n);
+        return out;
     };
-    const std::vector<float> one = solve(1), four = solve(4);
-    EXPECT_EQ(0, std::memcmp(one.data(), four.data(), one.size() * sizeof(float)));
+    const std::vector<float> alone = solve(1, false);
+    EXPECT_EQ(alone, solve(4, false));
+    const std::vector<float> pair = solve(1, true);
+    for (int threads : {2, 4, 8})
+        EXPECT_EQ(0, std::memcmp(pair.data(), solve(threads, true).data(), pair.size() * 4))
+            << threads << " threads";
+    EXPECT_EQ(0, std::memcmp(pair.data(), alone.data(), n * 4));
 }
 
 } // namespace
