@@ -58,22 +58,38 @@ bool FluidThreadPool::claim(int owner, uint32_t generation, bool fromBack, int& 
     }
 }
 
-void FluidThreadPool::drain(int self, uint32_t generation) {
-    auto runTask = [&](int task) {
+bool FluidThreadPool::runOwn(int self, uint32_t generation) {
+    // Each thread counts the tasks it finished in its own line, and the own share's tasks
+    // together: no line that every thread writes.
+    Share& mine = shares_[self];
+    int task, count = 0;
+    while (claim(self, generation, false, task)) {
         (*job_)(task);
-        done_.fetch_add(1, std::memory_order_release);
-    };
-    int task;
-    while (claim(self, generation, false, task))
-        runTask(task);
+        ++count;
+    }
+    if (count > 0)
+        mine.finished.store(mine.finished.load(std::memory_order_relaxed) + count,
+                            std::memory_order_release);
+    return count > 0;
+}
+
+bool FluidThreadPool::steal(int self, uint32_t generation) {
+    Share& mine = shares_[self];
+    bool any = false;
     // The nearest shares first: their ends border this thread's own data.
     const int threads = threadCount();
+    int task;
     for (int d = 1; d < threads; ++d)
         for (int victim : {self - d, self + d}) {
             if (victim < 0 || victim >= threads) continue;
-            while (claim(victim, generation, true, task))
-                runTask(task);
+            while (claim(victim, generation, true, task)) {
+                (*job_)(task);
+                mine.finished.store(mine.finished.load(std::memory_order_relaxed) + 1,
+                                    std::memory_order_release);
+                any = true;
+            }
         }
+    return any;
 }
 
 void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {
@@ -101,7 +117,7 @@ void FluidThreadPool::runEach(int count, const std::function<void(int)>& fn) {
 void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn) {
     const int threads = threadCount();
     job_ = &fn;
-    done_.store(0, std::memory_order_relaxed);
+    target_ += static_cast<uint64_t>(count);
     const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
     for (int t = 0; t < threads; ++t)
         shares_[t].word.store(
@@ -109,10 +125,18 @@ void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn) {
             std::memory_order_release);
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
-    drain(0, generation);
+    runOwn(0, generation);
     // Only the tasks are waited for: a worker that wakes after they were all taken finds
-    // nothing to claim, so a descheduled one does not hold up the pass.
-    for (int spin = 0; done_.load(std::memory_order_acquire) != count; ++spin) {
+    // nothing to claim, so a descheduled one does not hold up the pass. The finished counts
+    // come first: when the others are done, probing their shares would only add latency.
+    auto finished = [&] {
+        uint64_t sum = 0;
+        for (int t = 0; t < threads; ++t)
+            sum += shares_[t].finished.load(std::memory_order_acquire);
+        return sum;
+    };
+    for (int spin = 0; finished() != target_; ++spin) {
+        if (steal(0, generation)) continue;
         if (spin < 4096)
             pause();
         else
@@ -139,7 +163,8 @@ void FluidThreadPool::workerLoop(int self) {
         }
         seen = now;
         if (stop_.load()) return;
-        drain(self, now);
+        runOwn(self, now);
+        steal(self, now);
     }
 }
 

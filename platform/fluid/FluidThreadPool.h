@@ -53,17 +53,23 @@ private:
     // so that the owner's claims from the front and the others' from the back never overlap.
     struct alignas(128) Share {
         std::atomic<uint64_t> word{0};
+        // Tasks this thread has finished since the pool started, in a line of its own.
+        alignas(64) std::atomic<uint64_t> finished{0};
     };
 
     void dispatch(int count, const std::function<void(int)>& fn);
     void workerLoop(int self);
     bool claim(int owner, uint32_t generation, bool fromBack, int& task);
-    void drain(int self, uint32_t generation);
+    // The own share's tasks, then the others' last ones; whether any task ran.
+    bool runOwn(int self, uint32_t generation);
+    bool steal(int self, uint32_t generation);
 
     std::vector<std::thread> workers_;
     std::unique_ptr<Share[]> shares_;
     const std::function<void(int)>* job_ = nullptr;
-    alignas(128) std::atomic<int> done_{0};
+    // Tasks handed out since the pool started: the sum of the threads' finished counts once
+    // the current job is done.
+    uint64_t target_ = 0;
     alignas(128) std::atomic<uint32_t> generation_{0};
     std::atomic<bool> stop_{false};
 };
