@@ -59,7 +59,9 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
     const float omega = 0.5f;
     const int runs = grid_.runsPerCell();
     const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f);
-    pool_->run(grid_.chunkCount(), [&](int chunk) {
+    // Rough: the gradient sums take the reciprocal square root's estimate alone. Only the grid
+    // solve's pass, which keeps the ratio; the iterated passes stay as they were.
+    auto cells = [&]<bool Rough>(int chunk) {
         grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
                 F hx[P], hy[P], hz[P], sw[P], gx[P], gy[P], gz[P], g2[P];
@@ -84,7 +86,7 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
                             I apart = in & (r2 > tiny);
                             F t = vh2 - r2;
                             F r2t = r2 + tiny;
-                            F inv = fluid_simd::rsqrt(r2t);
+                            F inv = Rough ? rsqrtEstimate(r2t) : fluid_simd::rsqrt(r2t);
                             F q = vh - r2t * inv;
                             F gs = keep(apart, q * q * inv);
                             sw[p] += keep(in, t * t * t);
@@ -113,6 +115,12 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
                 }
             });
         });
+    };
+    pool_->run(grid_.chunkCount(), [&](int chunk) {
+        if (keepRatio)
+            cells.template operator()<true>(chunk);
+        else
+            cells.template operator()<false>(chunk);
     });
 }
 
