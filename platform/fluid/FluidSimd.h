@@ -48,6 +48,15 @@ inline F rsqrt(F x) {
 #endif
     return y * (1.5f - 0.5f * x * y * y);
 }
+// The hardware estimate of 1 / sqrt(x) alone (about 12 bits), where a sum of many terms
+// tolerates it.
+inline F rsqrtEstimate(F x) {
+#if defined(__AVX__)
+    return _mm256_rsqrt_ps(x);
+#else
+    return rsqrt(x);
+#endif
+}
 // a where the mask is set, else 0.
 inline F keep(I mask, F a) {
     return reinterpret_cast<F>(mask & reinterpret_cast<I>(a));

@@ -201,8 +201,12 @@ void FluidSolver::gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector
     const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
     const float r = settings_.radius;
     const float range = settings_.contactOffset;
+    // The local box at the end pose lies within the swept world bounds: those reject most
+    // particles before the transform. The slack covers the transform's rounding.
+    const Vector3 slack(settings_.spacing, settings_.spacing, settings_.spacing);
     for (int i = 0; i < count; ++i) {
         const Collider& c = colliders_[list[i]];
+        if (outside(x, x, c.worldLo - slack, c.worldHi + slack)) continue;
         Vector3 lb = applyTransposed(c.rb, x - c.tb);
         if (outside(lb, lb, c.localLo, c.localHi)) continue;
         Vector3 n;

@@ -59,7 +59,9 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
     const float omega = 0.5f;
     const int runs = grid_.runsPerCell();
     const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f);
-    pool_->run(grid_.chunkCount(), [&](int chunk) {
+    // Rough: the gradient sums take the reciprocal square root's estimate alone. Only the grid
+    // solve's pass, which keeps the ratio; the iterated passes stay as they were.
+    auto cells = [&]<bool Rough>(int chunk) {
         grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
                 F hx[P], hy[P], hz[P], sw[P], gx[P], gy[P], gz[P], g2[P];
@@ -84,7 +86,7 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
                             I apart = in & (r2 > tiny);
                             F t = vh2 - r2;
                             F r2t = r2 + tiny;
-                            F inv = fluid_simd::rsqrt(r2t);
+                            F inv = Rough ? rsqrtEstimate(r2t) : fluid_simd::rsqrt(r2t);
                             F q = vh - r2t * inv;
                             F gs = keep(apart, q * q * inv);
                             sw[p] += keep(in, t * t * t);
@@ -113,6 +115,12 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
                 }
             });
         });
+    };
+    pool_->run(grid_.chunkCount(), [&](int chunk) {
+        if (keepRatio)
+            cells.template operator()<true>(chunk);
+        else
+            cells.template operator()<false>(chunk);
     });
 }
 
@@ -325,11 +333,15 @@ template <int D> void FluidSolver::finalPass(float dt, bool last) {
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
     const bool warm = warm_ > 0;
     const int runs = grid_.runsPerCell();
-    const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f), vInvH = splat(1.0f / h_);
+    const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f);
     const F vInvWq = splat(invWq_), vCorr = splat(corrK);
+    // The cohesion spline in r / h = u: 64 (u (1 - u))^3 outside u = 1/2, twice that less one
+    // inside; with b = 4 u (1 - u) that is b^3, or b^3 + (b^3 - 1).
+    const F vInvH = splat(1.0f / h_), vInvH4 = splat(4.0f / h_), vHalfH = splat(0.5f * h_);
     const float minDist = 0.6f * settings_.spacing;
-    const F vMin = splat(minDist), vMin2 = splat(minDist * minDist);
-    const F vPush = splat(0.25f / gradScale);
+    const float push = 0.25f / gradScale;
+    const F vMin2 = splat(minDist * minDist);
+    const F vPush = splat(push), vPushMin = splat(push * minDist);
     if (last) chunkContacts_.resize(grid_.chunkCount());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
         if (last) chunkContacts_[chunk].clear();
@@ -365,9 +377,11 @@ template <int D> void FluidSolver::finalPass(float dt, bool last) {
                         F inv = fluid_simd::rsqrt(r2t);
                         F rr = r2t * inv;
                         F q = vh - rr;
-                        F s = keep(in, (ci[p] + oc + vCorr * w2 * w2) * (q * q * inv));
-                        I close = apart & (r2 < vMin2);
-                        s -= keep(close, vPush * (vMin * inv - 1.0f));
+                        // Pairs within the minimum distance lie within the kernel too.
+                        I close = r2 < vMin2;
+                        F s = (ci[p] + oc + vCorr * w2 * w2) * (q * q * inv) -
+                              keep(close, vPushMin * inv - vPush);
+                        s = keep(in, s);
                         sx[p] += s * dx;
                         sy[p] += s * dy;
                         if constexpr (D == 3) sz[p] += s * dz;
@@ -375,11 +389,9 @@ template <int D> void FluidSolver::finalPass(float dt, bool last) {
                         ax[p] += wv * (ou - hu[p]);
                         ay[p] += wv * (ov - hv[p]);
                         if constexpr (D == 3) az[p] += wv * (ow - hw[p]);
-                        F qn = rr * vInvH;
-                        F m = 1.0f - qn;
-                        F shape = m * m * m * qn * qn * qn;
-                        I outer = qn > 0.5f;
-                        F spline = keep(outer, 64.0f * shape) + keep(~outer, 128.0f * shape - 1.0f);
+                        F b = (rr * vInvH4) * (1.0f - rr * vInvH);
+                        F b3 = b * b * b;
+                        F spline = b3 + keep(rr < vHalfH, b3 - 1.0f);
                         F f = keep(in, spline * inv);
                         gx[p] += f * dx;
                         gy[p] += f * dy;
