@@ -126,9 +126,10 @@ void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn) {
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
     runOwn(0, generation);
-    // Only the tasks are waited for: a worker that wakes after they were all taken finds
-    // nothing to claim, so a descheduled one does not hold up the pass. The finished counts
-    // come first: when the others are done, probing their shares would only add latency.
+    // One pass over the other shares leaves no task unclaimed (shares only shrink), so a
+    // worker that never woke holds up nothing; probing them again would only pull their
+    // lines away from the owners while they claim.
+    steal(0, generation);
     auto finished = [&] {
         uint64_t sum = 0;
         for (int t = 0; t < threads; ++t)
@@ -136,7 +137,6 @@ void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn) {
         return sum;
     };
     for (int spin = 0; finished() != target_; ++spin) {
-        if (steal(0, generation)) continue;
         if (spin < 4096)
             pause();
         else

@@ -37,9 +37,12 @@ public:
     // Sets n values from data on to value, split over the threads: on one thread, clearing
     // the grids would be a serial stretch of every step.
     template <class T> void fill(T* data, size_t n, T value) {
-        constexpr size_t Block = 16384;
-        run(static_cast<int>((n + Block - 1) / Block), [&](int b) {
-            std::fill(data + b * Block, data + std::min(n, (b + 1) * Block), value);
+        // Two blocks a thread (run() gives fewer to the calling thread alone), of at least a
+        // few pages.
+        const size_t wanted = 2 * static_cast<size_t>(threadCount());
+        const size_t block = std::max<size_t>(16384 / sizeof(T), (n + wanted - 1) / wanted);
+        run(static_cast<int>((n + block - 1) / block), [&](int b) {
+            std::fill(data + b * block, data + std::min(n, (b + 1) * block), value);
         });
     }
     // v.assign(n, value), with the clearing split over the threads.
