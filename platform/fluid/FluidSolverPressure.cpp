@@ -329,13 +329,13 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     pool_->run(grid_.chunkCount(), [&](int chunk) {
         // Local copies: the collider calls below are opaque, and whatever the task's closure
         // reaches would be reloaded after each of them.
-        int dimsL[3];
+        int hiL[3];
         int64_t strideL[3];
         float origin[3];
         float* xs[3];
         float* vs[3];
         for (int d = 0; d < 3; ++d) {
-            dimsL[d] = dims[d];
+            hiL[d] = dims[d] - 2;
             strideL[d] = stride[d];
             origin[d] = float(pressureOrigin_[d]);
             xs[d] = d < D ? x_[d].data() : nullptr;
@@ -347,43 +347,81 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         const float invCellL = invCell, maxStepL = maxStep, invDtL = invDt, dtL = dt;
         const int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
         const int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
-        for (int k = begin; k < end; ++k) {
-            float u[3];
-            for (int d = 0; d < D; ++d)
-                u[d] = xs[d][k] * invCellL - origin[d];
-            Vector3 move, shift;
-            for (int a = 0; a < D; ++a) {
-                float accMove = 0, accShift = 0, weight = 0;
-                FaceStencil<D>(u, a, dimsL, strideL).forFaces(strideL, [&](int64_t f, float w) {
-                    const float* face = fc + (f * D + a) * Slots;
-                    accMove += w * face[0];
-                    accShift += w * face[1];
-                    // A face inside a wall does not count towards the weight.
-                    const bool counted = std::bit_cast<uint32_t>(face[0]) != UncountedBits;
-                    weight += w * (counted ? 1.0f : 0.0f);
-                });
-                const float norm = weight > 0 ? 1.0f / weight : 0.0f;
-                move[a] = norm * accMove;
-                shift[a] = norm * accShift;
+        // The interpolation first, a batch at a time with no call in its loop, so the
+        // particles' independent sums overlap; then the collider calls.
+        constexpr int Batch = 64;
+        float moves[D][Batch], shifts[D][Batch];
+        for (int k0 = begin; k0 < end; k0 += Batch) {
+            const int count = std::min(Batch, end - k0);
+            for (int n = 0; n < count; ++n) {
+                const int k = k0 + n;
+                // Per axis, where the point falls among whole and half cell coordinates: the
+                // faces normal to an axis sit at whole coordinates along it, half ones across.
+                int whole[D], half[D];
+                float fracWhole[D], fracHalf[D];
+                for (int d = 0; d < D; ++d) {
+                    const float u = xs[d][k] * invCellL - origin[d];
+                    const float uh = u - 0.5f;
+                    whole[d] = std::min(std::max(static_cast<int>(std::floor(u)), 1), hiL[d]);
+                    half[d] = std::min(std::max(static_cast<int>(std::floor(uh)), 0), hiL[d]);
+                    fracWhole[d] = std::min(std::max(u - float(whole[d]), 0.0f), 1.0f);
+                    fracHalf[d] = std::min(std::max(uh - float(half[d]), 0.0f), 1.0f);
+                }
+                for (int a = 0; a < D; ++a) {
+                    int64_t base = 0;
+                    float frac[D];
+                    for (int d = 0; d < D; ++d) {
+                        base += (d == a ? whole[d] : half[d]) * strideL[d];
+                        frac[d] = d == a ? fracWhole[d] : fracHalf[d];
+                    }
+                    float accMove = 0, accShift = 0, weight = 0;
+                    for (int corner = 0; corner < (1 << D); ++corner) {
+                        float w = 1;
+                        int64_t f = base;
+                        for (int d = 0; d < D; ++d) {
+                            const bool up = (corner >> d) & 1;
+                            w *= up ? frac[d] : 1.0f - frac[d];
+                            f += up ? strideL[d] : 0;
+                        }
+                        const float* face = fc + (f * D + a) * Slots;
+                        accMove += w * face[0];
+                        accShift += w * face[1];
+                        // A face inside a wall does not count towards the weight.
+                        const bool counted = std::bit_cast<uint32_t>(face[0]) != UncountedBits;
+                        weight += counted ? w : 0.0f;
+                    }
+                    const float norm = weight > 0 ? 1.0f / weight : 0.0f;
+                    moves[a][n] = norm * accMove;
+                    shifts[a][n] = norm * accShift;
+                }
             }
-            auto clampStep = [&](Vector3 v) {
-                const float len2 = v.sqrMagnitude();
-                return len2 > maxStepL * maxStepL ? v * (maxStepL / std::sqrt(len2)) : v;
-            };
-            move = clampStep(move);
-            shift = clampStep(shift);
-            Vector4& old = old4[ord[k]];
-            // The correction of compression the particle started the substep with shifts its
-            // start as well: it mends the position without turning into speed. The rest of
-            // the move stops the flow that would compress the fluid, and becomes speed.
-            const Vector3 a{old.x + shift.x, old.y + shift.y, D == 3 ? old.z + shift.z : 0.0f};
-            Vector3 pos{xs[0][k] + move.x + shift.x, xs[1][k] + move.y + shift.y,
-                        D == 3 ? xs[2][k] + move.z + shift.z : 0.0f};
-            collide(chunk, a, pos, dtL);
-            old = Vector4(a, wallShare(chunk, pos));
-            for (int d = 0; d < D; ++d) {
-                xs[d][k] = pos[d];
-                vs[d][k] = (pos[d] - a[d]) * invDtL;
+            for (int n = 0; n < count; ++n) {
+                const int k = k0 + n;
+                Vector3 move, shift;
+                for (int a = 0; a < D; ++a) {
+                    move[a] = moves[a][n];
+                    shift[a] = shifts[a][n];
+                }
+                auto clampStep = [&](Vector3 v) {
+                    const float len2 = v.sqrMagnitude();
+                    return len2 > maxStepL * maxStepL ? v * (maxStepL / std::sqrt(len2)) : v;
+                };
+                move = clampStep(move);
+                shift = clampStep(shift);
+                Vector4& old = old4[ord[k]];
+                // The correction of compression the particle started the substep with shifts
+                // its start as well: it mends the position without turning into speed. The
+                // rest of the move stops the flow that would compress the fluid, and becomes
+                // speed.
+                const Vector3 a{old.x + shift.x, old.y + shift.y, D == 3 ? old.z + shift.z : 0.0f};
+                Vector3 pos{xs[0][k] + move.x + shift.x, xs[1][k] + move.y + shift.y,
+                            D == 3 ? xs[2][k] + move.z + shift.z : 0.0f};
+                collide(chunk, a, pos, dtL);
+                old = Vector4(a, wallShare(chunk, pos));
+                for (int d = 0; d < D; ++d) {
+                    xs[d][k] = pos[d];
+                    vs[d][k] = (pos[d] - a[d]) * invDtL;
+                }
             }
         }
     });
