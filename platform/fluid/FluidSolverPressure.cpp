@@ -1,11 +1,14 @@
 #include "platform/fluid/FluidSolver.h"
 
+#include "platform/fluid/FluidSimd.h"
 #include "platform/fluid/FluidSolverDetail.h"
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 // The grid pressure step. Its cells are the neighbour grid's (one kernel radius wide, keyed
 // the same way), so a particle's cell number is its sort key. Two solves share the cells:
@@ -114,23 +117,30 @@ float FluidSolver::wallShare(int chunk, Vector3 x) const {
 
 namespace {
 
-// Where a point falls among the faces normal to axis a: faces along a sit at whole cell
-// coordinates, along the other axes at cell centres. Clamped to the grid's interior.
-template <int D> struct FaceStencil {
-    int64_t base = 0;
-    float frac[3] = {};
+// Where a point falls among the faces: those normal to an axis sit at whole cell coordinates
+// along it and at cell centres (half coordinates) across it. Both are found once for all
+// axes, clamped to the grid's interior.
+template <int D> struct CellStencil {
+    int whole[D], half[D];
+    float fracWhole[D], fracHalf[D];
 
-    FaceStencil(const float* u, int a, const int* dims, const int64_t* stride) {
+    CellStencil(const float* u, const int* dims) {
         for (int d = 0; d < D; ++d) {
-            const float ud = d == a ? u[d] : u[d] - 0.5f;
-            const int i0 =
-                std::clamp(static_cast<int>(std::floor(ud)), d == a ? 1 : 0, dims[d] - 2);
-            frac[d] = std::clamp(ud - float(i0), 0.0f, 1.0f);
-            base += i0 * stride[d];
+            const float uh = u[d] - 0.5f;
+            whole[d] = std::min(std::max(static_cast<int>(std::floor(u[d])), 1), dims[d] - 2);
+            half[d] = std::min(std::max(static_cast<int>(std::floor(uh)), 0), dims[d] - 2);
+            fracWhole[d] = std::min(std::max(u[d] - float(whole[d]), 0.0f), 1.0f);
+            fracHalf[d] = std::min(std::max(uh - float(half[d]), 0.0f), 1.0f);
         }
     }
-    // Calls fn(face, weight) for the 2^D faces around the point.
-    template <class Fn> void forFaces(const int64_t* stride, Fn&& fn) const {
+    // Calls fn(face, weight) for the 2^D faces normal to axis a around the point.
+    template <class Fn> void forFaces(int a, const int64_t* stride, Fn&& fn) const {
+        int64_t base = 0;
+        float frac[D];
+        for (int d = 0; d < D; ++d) {
+            base += (d == a ? whole[d] : half[d]) * stride[d];
+            frac[d] = d == a ? fracWhole[d] : fracHalf[d];
+        }
         for (int corner = 0; corner < (1 << D); ++corner) {
             float w = 1;
             int64_t idx = base;
@@ -143,6 +153,98 @@ template <int D> struct FaceStencil {
         }
     }
 };
+
+namespace simd = fluid_simd;
+using simd::F;
+using simd::I;
+
+// base[idx] per lane.
+inline F gather(const float* base, I idx) {
+#if defined(__AVX2__)
+    __m256i i;
+    std::memcpy(&i, &idx, sizeof i);
+    const __m256 g = _mm256_i32gather_ps(base, i, 4);
+    F r;
+    std::memcpy(&r, &g, sizeof r);
+    return r;
+#else
+    F r;
+    for (int l = 0; l < simd::Lanes; ++l)
+        r[l] = base[idx[l]];
+    return r;
+#endif
+}
+
+inline F floorLanes(F v) {
+#if defined(__AVX__)
+    __m256 m;
+    std::memcpy(&m, &v, sizeof m);
+    m = _mm256_floor_ps(m);
+    F r;
+    std::memcpy(&r, &m, sizeof r);
+    return r;
+#else
+    F r;
+    for (int l = 0; l < simd::Lanes; ++l)
+        r[l] = std::floor(v[l]);
+    return r;
+#endif
+}
+
+inline I clampLanes(I v, int lo, int hi) {
+    v = v < lo ? I{} + lo : v;
+    return v > hi ? I{} + hi : v;
+}
+inline F clampUnit(F v) {
+    v = v < 0.0f ? F{} : v;
+    return v > 1.0f ? F{} + 1.0f : v;
+}
+
+// The face displacements (slot 0, the flow's; slot 1, the drift's) interpolated to eight
+// points u, the same sums as CellStencil's per lane: faces inside a wall (holding -0) do not
+// count towards the weight. Face indices fit 32 bits (the caller checks).
+template <int D>
+void interpolateLanes(const F* u, const int* dims, const int64_t* stride, const float* faces,
+                      float* const* move, float* const* shift) {
+    constexpr int Slots = 2;
+    I whole[D], half[D];
+    F fracWhole[D], fracHalf[D];
+    for (int d = 0; d < D; ++d) {
+        const F uh = u[d] - 0.5f;
+        whole[d] = clampLanes(__builtin_convertvector(floorLanes(u[d]), I), 1, dims[d] - 2);
+        half[d] = clampLanes(__builtin_convertvector(floorLanes(uh), I), 0, dims[d] - 2);
+        fracWhole[d] = clampUnit(u[d] - __builtin_convertvector(whole[d], F));
+        fracHalf[d] = clampUnit(uh - __builtin_convertvector(half[d], F));
+    }
+    const I uncounted = I{} + std::numeric_limits<int32_t>::min();
+    for (int a = 0; a < D; ++a) {
+        I base{};
+        F frac[D];
+        for (int d = 0; d < D; ++d) {
+            base += (d == a ? whole[d] : half[d]) * static_cast<int32_t>(stride[d]);
+            frac[d] = d == a ? fracWhole[d] : fracHalf[d];
+        }
+        F accMove{}, accShift{}, weight{};
+        for (int corner = 0; corner < (1 << D); ++corner) {
+            F w = F{} + 1.0f;
+            I f = base;
+            for (int d = 0; d < D; ++d) {
+                const bool up = (corner >> d) & 1;
+                w *= up ? frac[d] : 1.0f - frac[d];
+                if (up) f += static_cast<int32_t>(stride[d]);
+            }
+            const I idx = (f * D + a) * Slots;
+            const F f0 = gather(faces, idx), f1 = gather(faces + 1, idx);
+            accMove += w * f0;
+            accShift += w * f1;
+            weight += simd::keep(reinterpret_cast<I>(f0) != uncounted, w);
+        }
+        const I some = weight > 0.0f;
+        const F norm = simd::keep(some, 1.0f / (weight + simd::keep(~some, F{} + 1.0f)));
+        simd::store(move[a], norm * accMove);
+        simd::store(shift[a], norm * accShift);
+    }
+}
 
 } // namespace
 
@@ -215,9 +317,10 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             for (int k = bandStart(band); k < end; ++k) {
                 float u[3];
                 gridCoordinates(k, u);
+                const CellStencil<D> cell(u, dims);
                 for (int a = 0; a < D; ++a) {
                     const float v = v_[a][k];
-                    FaceStencil<D>(u, a, dims, stride).forFaces(stride, [&](int64_t f, float w) {
+                    cell.forFaces(a, stride, [&](int64_t f, float w) {
                         float* face = at(f, a);
                         face[0] += w * v;
                         face[1] += w;
@@ -326,16 +429,18 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     });
     const float maxStep = 0.5f * settings_.spacing;
     const float invDt = 1.0f / dt;
+    // Eight particles at a time where every face index fits a lane.
+    const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
         // Local copies: the collider calls below are opaque, and whatever the task's closure
         // reaches would be reloaded after each of them.
-        int hiL[3];
+        int dimsL[3];
         int64_t strideL[3];
         float origin[3];
         float* xs[3];
         float* vs[3];
         for (int d = 0; d < 3; ++d) {
-            hiL[d] = dims[d] - 2;
+            dimsL[d] = dims[d];
             strideL[d] = stride[d];
             origin[d] = float(pressureOrigin_[d]);
             xs[d] = d < D ? x_[d].data() : nullptr;
@@ -349,50 +454,49 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         const int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
         // The interpolation first, a batch at a time with no call in its loop, so the
         // particles' independent sums overlap; then the collider calls.
-        constexpr int Batch = 64;
+        constexpr int Batch = 8 * simd::Lanes;
         float moves[D][Batch], shifts[D][Batch];
         for (int k0 = begin; k0 < end; k0 += Batch) {
             const int count = std::min(Batch, end - k0);
-            for (int n = 0; n < count; ++n) {
-                const int k = k0 + n;
-                // Per axis, where the point falls among whole and half cell coordinates: the
-                // faces normal to an axis sit at whole coordinates along it, half ones across.
-                int whole[D], half[D];
-                float fracWhole[D], fracHalf[D];
-                for (int d = 0; d < D; ++d) {
-                    const float u = xs[d][k] * invCellL - origin[d];
-                    const float uh = u - 0.5f;
-                    whole[d] = std::min(std::max(static_cast<int>(std::floor(u)), 1), hiL[d]);
-                    half[d] = std::min(std::max(static_cast<int>(std::floor(uh)), 0), hiL[d]);
-                    fracWhole[d] = std::min(std::max(u - float(whole[d]), 0.0f), 1.0f);
-                    fracHalf[d] = std::min(std::max(uh - float(half[d]), 0.0f), 1.0f);
-                }
-                for (int a = 0; a < D; ++a) {
-                    int64_t base = 0;
-                    float frac[D];
+            if (lanes) {
+                for (int n = 0; n < count; n += simd::Lanes) {
+                    // The last group repeats its last particle in the lanes beyond the batch.
+                    float at[D][simd::Lanes];
+                    for (int d = 0; d < D; ++d)
+                        for (int l = 0; l < simd::Lanes; ++l)
+                            at[d][l] =
+                                xs[d][k0 + std::min(n + l, count - 1)] * invCellL - origin[d];
+                    F u[D];
+                    for (int d = 0; d < D; ++d)
+                        u[d] = simd::load(at[d]);
+                    float* mv[D];
+                    float* sh[D];
                     for (int d = 0; d < D; ++d) {
-                        base += (d == a ? whole[d] : half[d]) * strideL[d];
-                        frac[d] = d == a ? fracWhole[d] : fracHalf[d];
+                        mv[d] = moves[d] + n;
+                        sh[d] = shifts[d] + n;
                     }
-                    float accMove = 0, accShift = 0, weight = 0;
-                    for (int corner = 0; corner < (1 << D); ++corner) {
-                        float w = 1;
-                        int64_t f = base;
-                        for (int d = 0; d < D; ++d) {
-                            const bool up = (corner >> d) & 1;
-                            w *= up ? frac[d] : 1.0f - frac[d];
-                            f += up ? strideL[d] : 0;
-                        }
-                        const float* face = fc + (f * D + a) * Slots;
-                        accMove += w * face[0];
-                        accShift += w * face[1];
-                        // A face inside a wall does not count towards the weight.
-                        const bool counted = std::bit_cast<uint32_t>(face[0]) != UncountedBits;
-                        weight += counted ? w : 0.0f;
+                    interpolateLanes<D>(u, dimsL, strideL, fc, mv, sh);
+                }
+            } else {
+                for (int n = 0; n < count; ++n) {
+                    const int k = k0 + n;
+                    float u[D];
+                    for (int d = 0; d < D; ++d)
+                        u[d] = xs[d][k] * invCellL - origin[d];
+                    const CellStencil<D> cell(u, dimsL);
+                    for (int a = 0; a < D; ++a) {
+                        float accMove = 0, accShift = 0, weight = 0;
+                        cell.forFaces(a, strideL, [&](int64_t f, float w) {
+                            const float* face = fc + (f * D + a) * Slots;
+                            accMove += w * face[0];
+                            accShift += w * face[1];
+                            // A face inside a wall does not count towards the weight.
+                            weight += std::bit_cast<uint32_t>(face[0]) != UncountedBits ? w : 0.0f;
+                        });
+                        const float norm = weight > 0 ? 1.0f / weight : 0.0f;
+                        moves[a][n] = norm * accMove;
+                        shifts[a][n] = norm * accShift;
                     }
-                    const float norm = weight > 0 ? 1.0f / weight : 0.0f;
-                    moves[a][n] = norm * accMove;
-                    shifts[a][n] = norm * accShift;
                 }
             }
             for (int n = 0; n < count; ++n) {
