@@ -200,49 +200,77 @@ inline F clampUnit(F v) {
     return v > 1.0f ? F{} + 1.0f : v;
 }
 
-// The face displacements (slot 0, the flow's; slot 1, the drift's) interpolated to eight
-// points u, the same sums as CellStencil's per lane: faces inside a wall (holding -0) do not
-// count towards the weight. Face indices fit 32 bits (the caller checks).
-template <int D>
-void interpolateLanes(const F* u, const int* dims, const int64_t* stride, const float* faces,
-                      float* const* move, float* const* shift) {
-    constexpr int Slots = 2;
+// CellStencil for eight points u at once, with the same weights per lane. Face indices fit 32
+// bits (the caller checks).
+template <int D> struct LaneStencil {
     I whole[D], half[D];
     F fracWhole[D], fracHalf[D];
-    for (int d = 0; d < D; ++d) {
-        const F uh = u[d] - 0.5f;
-        whole[d] = clampLanes(__builtin_convertvector(floorLanes(u[d]), I), 1, dims[d] - 2);
-        half[d] = clampLanes(__builtin_convertvector(floorLanes(uh), I), 0, dims[d] - 2);
-        fracWhole[d] = clampUnit(u[d] - __builtin_convertvector(whole[d], F));
-        fracHalf[d] = clampUnit(uh - __builtin_convertvector(half[d], F));
+    int32_t stride[D];
+
+    LaneStencil(const F* u, const int* dims, const int64_t* strides) {
+        for (int d = 0; d < D; ++d) {
+            const F uh = u[d] - 0.5f;
+            whole[d] = clampLanes(__builtin_convertvector(floorLanes(u[d]), I), 1, dims[d] - 2);
+            half[d] = clampLanes(__builtin_convertvector(floorLanes(uh), I), 0, dims[d] - 2);
+            fracWhole[d] = clampUnit(u[d] - __builtin_convertvector(whole[d], F));
+            fracHalf[d] = clampUnit(uh - __builtin_convertvector(half[d], F));
+            stride[d] = static_cast<int32_t>(strides[d]);
+        }
     }
-    const I uncounted = I{} + std::numeric_limits<int32_t>::min();
-    for (int a = 0; a < D; ++a) {
+    // Calls fn(faces, weights) for the 2^D faces normal to axis a around each point.
+    template <class Fn> void forFaces(int a, Fn&& fn) const {
         I base{};
         F frac[D];
         for (int d = 0; d < D; ++d) {
-            base += (d == a ? whole[d] : half[d]) * static_cast<int32_t>(stride[d]);
+            base += (d == a ? whole[d] : half[d]) * stride[d];
             frac[d] = d == a ? fracWhole[d] : fracHalf[d];
         }
-        F accMove{}, accShift{}, weight{};
         for (int corner = 0; corner < (1 << D); ++corner) {
             F w = F{} + 1.0f;
             I f = base;
             for (int d = 0; d < D; ++d) {
                 const bool up = (corner >> d) & 1;
                 w *= up ? frac[d] : 1.0f - frac[d];
-                if (up) f += static_cast<int32_t>(stride[d]);
+                if (up) f += stride[d];
             }
+            fn(f, w);
+        }
+    }
+};
+
+// The face displacements (slot 0, the flow's; slot 1, the drift's) interpolated to eight
+// points, the same sums as per point: faces inside a wall (holding -0) do not count towards
+// the weight.
+template <int D>
+void interpolateLanes(const LaneStencil<D>& cell, const float* faces, float* const* move,
+                      float* const* shift) {
+    constexpr int Slots = 2;
+    const I uncounted = I{} + std::numeric_limits<int32_t>::min();
+    for (int a = 0; a < D; ++a) {
+        F accMove{}, accShift{}, weight{};
+        cell.forFaces(a, [&](I f, F w) {
             const I idx = (f * D + a) * Slots;
             const F f0 = gather(faces, idx), f1 = gather(faces + 1, idx);
             accMove += w * f0;
             accShift += w * f1;
             weight += simd::keep(reinterpret_cast<I>(f0) != uncounted, w);
-        }
+        });
         const I some = weight > 0.0f;
         const F norm = simd::keep(some, 1.0f / (weight + simd::keep(~some, F{} + 1.0f)));
         simd::store(move[a], norm * accMove);
         simd::store(shift[a], norm * accShift);
+    }
+}
+
+// Grid coordinates of particles first..first+7 (the last of them repeated past last).
+template <int D>
+void laneCoordinates(const float* const* x, int first, int last, float invCell, const float* origin,
+                     F* u) {
+    for (int d = 0; d < D; ++d) {
+        float at[simd::Lanes];
+        for (int l = 0; l < simd::Lanes; ++l)
+            at[l] = x[d][std::min(first + l, last)] * invCell - origin[d];
+        u[d] = simd::load(at);
     }
 }
 
@@ -294,6 +322,8 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     constexpr int Slots = 2;
     faces_.assign(static_cast<size_t>(cells) * D * Slots, 0.0f);
     float* faces = faces_.data();
+    // Eight particles at a time where every face index fits a lane.
+    const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());
     auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
     auto gridCoordinates = [&](int k, float* u) {
         for (int d = 0; d < D; ++d)
@@ -314,7 +344,40 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         pool_->run((bands + 1 - phase) / 2, [&](int task) {
             const int band = 2 * task + phase;
             const int end = bandStart(band + 1);
-            for (int k = bandStart(band); k < end; ++k) {
+            const int begin = bandStart(band);
+            if (lanes) {
+                const float* xs[3] = {x_[0].data(), x_[1].data(), x_[D - 1].data()};
+                float origin[3];
+                for (int d = 0; d < D; ++d)
+                    origin[d] = float(pressureOrigin_[d]);
+                for (int k0 = begin; k0 < end; k0 += simd::Lanes) {
+                    F u[D];
+                    laneCoordinates<D>(xs, k0, end - 1, invCell, origin, u);
+                    const LaneStencil<D> cell(u, dims, stride);
+                    const int count = std::min(simd::Lanes, end - k0);
+                    int32_t idx[D][1 << D][simd::Lanes];
+                    float weights[D][1 << D][simd::Lanes];
+                    for (int a = 0; a < D; ++a) {
+                        int corner = 0;
+                        cell.forFaces(a, [&](I f, F w) {
+                            std::memcpy(idx[a][corner], &f, sizeof f);
+                            simd::store(weights[a][corner++], w);
+                        });
+                    }
+                    for (int l = 0; l < count; ++l)
+                        for (int a = 0; a < D; ++a) {
+                            const float v = v_[a][k0 + l];
+                            for (int corner = 0; corner < (1 << D); ++corner) {
+                                const float w = weights[a][corner][l];
+                                float* face = at(idx[a][corner][l], a);
+                                face[0] += w * v;
+                                face[1] += w;
+                            }
+                        }
+                }
+                return;
+            }
+            for (int k = begin; k < end; ++k) {
                 float u[3];
                 gridCoordinates(k, u);
                 const CellStencil<D> cell(u, dims);
@@ -429,8 +492,6 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     });
     const float maxStep = 0.5f * settings_.spacing;
     const float invDt = 1.0f / dt;
-    // Eight particles at a time where every face index fits a lane.
-    const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());
     pool_->run(grid_.chunkCount(), [&](int chunk) {
         // Local copies: the collider calls below are opaque, and whatever the task's closure
         // reaches would be reloaded after each of them.
@@ -460,22 +521,15 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             const int count = std::min(Batch, end - k0);
             if (lanes) {
                 for (int n = 0; n < count; n += simd::Lanes) {
-                    // The last group repeats its last particle in the lanes beyond the batch.
-                    float at[D][simd::Lanes];
-                    for (int d = 0; d < D; ++d)
-                        for (int l = 0; l < simd::Lanes; ++l)
-                            at[d][l] =
-                                xs[d][k0 + std::min(n + l, count - 1)] * invCellL - origin[d];
                     F u[D];
-                    for (int d = 0; d < D; ++d)
-                        u[d] = simd::load(at[d]);
+                    laneCoordinates<D>(xs, k0 + n, k0 + count - 1, invCellL, origin, u);
                     float* mv[D];
                     float* sh[D];
                     for (int d = 0; d < D; ++d) {
                         mv[d] = moves[d] + n;
                         sh[d] = shifts[d] + n;
                     }
-                    interpolateLanes<D>(u, dimsL, strideL, fc, mv, sh);
+                    interpolateLanes<D>(LaneStencil<D>(u, dimsL, strideL), fc, mv, sh);
                 }
             } else {
                 for (int n = 0; n < count; ++n) {
