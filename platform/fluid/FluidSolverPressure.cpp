@@ -1,11 +1,14 @@
 #include "platform/fluid/FluidSolver.h"
 
+#include "platform/fluid/FluidSimd.h"
 #include "platform/fluid/FluidSolverDetail.h"
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 // The grid pressure step. Its cells are the neighbour grid's (one kernel radius wide, keyed
 // the same way), so a particle's cell number is its sort key. Two solves share the cells:
@@ -114,23 +117,30 @@ float FluidSolver::wallShare(int chunk, Vector3 x) const {
 
 namespace {
 
-// Where a point falls among the faces normal to axis a: faces along a sit at whole cell
-// coordinates, along the other axes at cell centres. Clamped to the grid's interior.
-template <int D> struct FaceStencil {
-    int64_t base = 0;
-    float frac[3] = {};
+// Where a point falls among the faces: those normal to an axis sit at whole cell coordinates
+// along it and at cell centres (half coordinates) across it. Both are found once for all
+// axes, clamped to the grid's interior.
+template <int D> struct CellStencil {
+    int whole[D], half[D];
+    float fracWhole[D], fracHalf[D];
 
-    FaceStencil(const float* u, int a, const int* dims, const int64_t* stride) {
+    CellStencil(const float* u, const int* dims) {
         for (int d = 0; d < D; ++d) {
-            const float ud = d == a ? u[d] : u[d] - 0.5f;
-            const int i0 =
-                std::clamp(static_cast<int>(std::floor(ud)), d == a ? 1 : 0, dims[d] - 2);
-            frac[d] = std::clamp(ud - float(i0), 0.0f, 1.0f);
-            base += i0 * stride[d];
+            const float uh = u[d] - 0.5f;
+            whole[d] = std::min(std::max(static_cast<int>(std::floor(u[d])), 1), dims[d] - 2);
+            half[d] = std::min(std::max(static_cast<int>(std::floor(uh)), 0), dims[d] - 2);
+            fracWhole[d] = std::min(std::max(u[d] - float(whole[d]), 0.0f), 1.0f);
+            fracHalf[d] = std::min(std::max(uh - float(half[d]), 0.0f), 1.0f);
         }
     }
-    // Calls fn(face, weight) for the 2^D faces around the point.
-    template <class Fn> void forFaces(const int64_t* stride, Fn&& fn) const {
+    // Calls fn(face, weight) for the 2^D faces normal to axis a around the point.
+    template <class Fn> void forFaces(int a, const int64_t* stride, Fn&& fn) const {
+        int64_t base = 0;
+        float frac[D];
+        for (int d = 0; d < D; ++d) {
+            base += (d == a ? whole[d] : half[d]) * stride[d];
+            frac[d] = d == a ? fracWhole[d] : fracHalf[d];
+        }
         for (int corner = 0; corner < (1 << D); ++corner) {
             float w = 1;
             int64_t idx = base;
@@ -143,6 +153,126 @@ template <int D> struct FaceStencil {
         }
     }
 };
+
+namespace simd = fluid_simd;
+using simd::F;
+using simd::I;
+
+// base[idx] per lane.
+inline F gather(const float* base, I idx) {
+#if defined(__AVX2__)
+    __m256i i;
+    std::memcpy(&i, &idx, sizeof i);
+    const __m256 g = _mm256_i32gather_ps(base, i, 4);
+    F r;
+    std::memcpy(&r, &g, sizeof r);
+    return r;
+#else
+    F r;
+    for (int l = 0; l < simd::Lanes; ++l)
+        r[l] = base[idx[l]];
+    return r;
+#endif
+}
+
+inline F floorLanes(F v) {
+#if defined(__AVX__)
+    __m256 m;
+    std::memcpy(&m, &v, sizeof m);
+    m = _mm256_floor_ps(m);
+    F r;
+    std::memcpy(&r, &m, sizeof r);
+    return r;
+#else
+    F r;
+    for (int l = 0; l < simd::Lanes; ++l)
+        r[l] = std::floor(v[l]);
+    return r;
+#endif
+}
+
+inline I clampLanes(I v, int lo, int hi) {
+    v = v < lo ? I{} + lo : v;
+    return v > hi ? I{} + hi : v;
+}
+inline F clampUnit(F v) {
+    v = v < 0.0f ? F{} : v;
+    return v > 1.0f ? F{} + 1.0f : v;
+}
+
+// CellStencil for eight points u at once, with the same weights per lane. Face indices fit 32
+// bits (the caller checks).
+template <int D> struct LaneStencil {
+    I whole[D], half[D];
+    F fracWhole[D], fracHalf[D];
+    int32_t stride[D];
+
+    LaneStencil(const F* u, const int* dims, const int64_t* strides) {
+        for (int d = 0; d < D; ++d) {
+            const F uh = u[d] - 0.5f;
+            whole[d] = clampLanes(__builtin_convertvector(floorLanes(u[d]), I), 1, dims[d] - 2);
+            half[d] = clampLanes(__builtin_convertvector(floorLanes(uh), I), 0, dims[d] - 2);
+            fracWhole[d] = clampUnit(u[d] - __builtin_convertvector(whole[d], F));
+            fracHalf[d] = clampUnit(uh - __builtin_convertvector(half[d], F));
+            stride[d] = static_cast<int32_t>(strides[d]);
+        }
+    }
+    // Calls fn(faces, weights) for the 2^D faces normal to axis a around each point.
+    template <class Fn> void forFaces(int a, Fn&& fn) const {
+        I base{};
+        F frac[D];
+        for (int d = 0; d < D; ++d) {
+            base += (d == a ? whole[d] : half[d]) * stride[d];
+            frac[d] = d == a ? fracWhole[d] : fracHalf[d];
+        }
+        for (int corner = 0; corner < (1 << D); ++corner) {
+            F w = F{} + 1.0f;
+            I f = base;
+            for (int d = 0; d < D; ++d) {
+                const bool up = (corner >> d) & 1;
+                w *= up ? frac[d] : 1.0f - frac[d];
+                if (up) f += stride[d];
+            }
+            fn(f, w);
+        }
+    }
+};
+
+// The face displacements (slot 0, the flow's; slot 1, the drift's) interpolated to eight
+// points, the same sums as per point: faces inside a wall (holding -0) do not count towards
+// the weight.
+template <int D>
+void interpolateLanes(const LaneStencil<D>& cell, const float* faces, float* const* move,
+                      float* const* shift) {
+    constexpr int Slots = 2;
+    const I uncounted = I{} + std::numeric_limits<int32_t>::min();
+    for (int a = 0; a < D; ++a) {
+        F accMove{}, accShift{}, weight{};
+        cell.forFaces(a, [&](I f, F w) {
+            const I idx = (f * D + a) * Slots;
+            const F f0 = gather(faces, idx), f1 = gather(faces + 1, idx);
+            accMove += w * f0;
+            accShift += w * f1;
+            weight += simd::keep(reinterpret_cast<I>(f0) != uncounted, w);
+        });
+        const I some = weight > 0.0f;
+        const F norm = simd::keep(some, 1.0f / (weight + simd::keep(~some, F{} + 1.0f)));
+        simd::store(move[a], norm * accMove);
+        simd::store(shift[a], norm * accShift);
+    }
+}
+
+// Grid coordinates of particles first..first+7 (the last of them repeated past last).
+template <int D>
+void laneCoordinates(const float* const* x, int first, int last, float invCell, const float* origin,
+                     F* u) {
+    for (int d = 0; d < D; ++d) {
+        float at[simd::Lanes];
+        for (int l = 0; l < simd::Lanes; ++l)
+            at[l] = x[d][std::min(first + l, last)] * invCell - origin[d];
+        u[d] = simd::load(at);
+    }
+}
 
 } // namespace
 
@@ -192,6 +322,8 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     constexpr int Slots = 2;
     pool_->assign(faces_, static_cast<size_t>(cells) * D * Slots, 0.0f);
     float* faces = faces_.data();
+    // Eight particles at a time where every face index fits a lane.
+    const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());
     auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
     auto gridCoordinates = [&](int k, float* u) {
         for (int d = 0; d < D; ++d)
@@ -212,12 +344,46 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         pool_->run((bands + 1 - phase) / 2, [&](int task) {
             const int band = 2 * task + phase;
             const int end = bandStart(band + 1);
-            for (int k = bandStart(band); k < end; ++k) {
+            const int begin = bandStart(band);
+            if (lanes) {
+                const float* xs[3] = {x_[0].data(), x_[1].data(), x_[D - 1].data()};
+                float origin[3];
+                for (int d = 0; d < D; ++d)
+                    origin[d] = float(pressureOrigin_[d]);
+                for (int k0 = begin; k0 < end; k0 += simd::Lanes) {
+                    F u[D];
+                    laneCoordinates<D>(xs, k0, end - 1, invCell, origin, u);
+                    const LaneStencil<D> cell(u, dims, stride);
+                    const int count = std::min(simd::Lanes, end - k0);
+                    int32_t idx[D][1 << D][simd::Lanes];
+                    float weights[D][1 << D][simd::Lanes];
+                    for (int a = 0; a < D; ++a) {
+                        int corner = 0;
+                        cell.forFaces(a, [&](I f, F w) {
+                            std::memcpy(idx[a][corner], &f, sizeof f);
+                            simd::store(weights[a][corner++], w);
+                        });
+                    }
+                    for (int l = 0; l < count; ++l)
+                        for (int a = 0; a < D; ++a) {
+                            const float v = v_[a][k0 + l];
+                            for (int corner = 0; corner < (1 << D); ++corner) {
+                                const float w = weights[a][corner][l];
+                                float* face = at(idx[a][corner][l], a);
+                                face[0] += w * v;
+                                face[1] += w;
+                            }
+                        }
+                }
+                return;
+            }
+            for (int k = begin; k < end; ++k) {
                 float u[3];
                 gridCoordinates(k, u);
+                const CellStencil<D> cell(u, dims);
                 for (int a = 0; a < D; ++a) {
                     const float v = v_[a][k];
-                    FaceStencil<D>(u, a, dims, stride).forFaces(stride, [&](int64_t f, float w) {
+                    cell.forFaces(a, stride, [&](int64_t f, float w) {
                         float* face = at(f, a);
                         face[0] += w * v;
                         face[1] += w;
@@ -347,43 +513,73 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         const float invCellL = invCell, maxStepL = maxStep, invDtL = invDt, dtL = dt;
         const int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
         const int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
-        for (int k = begin; k < end; ++k) {
-            float u[3];
-            for (int d = 0; d < D; ++d)
-                u[d] = xs[d][k] * invCellL - origin[d];
-            Vector3 move, shift;
-            for (int a = 0; a < D; ++a) {
-                float accMove = 0, accShift = 0, weight = 0;
-                FaceStencil<D>(u, a, dimsL, strideL).forFaces(strideL, [&](int64_t f, float w) {
-                    const float* face = fc + (f * D + a) * Slots;
-                    accMove += w * face[0];
-                    accShift += w * face[1];
-                    // A face inside a wall does not count towards the weight.
-                    const bool counted = std::bit_cast<uint32_t>(face[0]) != UncountedBits;
-                    weight += w * (counted ? 1.0f : 0.0f);
-                });
-                const float norm = weight > 0 ? 1.0f / weight : 0.0f;
-                move[a] = norm * accMove;
-                shift[a] = norm * accShift;
+        // The interpolation first, a batch at a time with no call in its loop, so the
+        // particles' independent sums overlap; then the collider calls.
+        constexpr int Batch = 8 * simd::Lanes;
+        float moves[D][Batch], shifts[D][Batch];
+        for (int k0 = begin; k0 < end; k0 += Batch) {
+            const int count = std::min(Batch, end - k0);
+            if (lanes) {
+                for (int n = 0; n < count; n += simd::Lanes) {
+                    F u[D];
+                    laneCoordinates<D>(xs, k0 + n, k0 + count - 1, invCellL, origin, u);
+                    float* mv[D];
+                    float* sh[D];
+                    for (int d = 0; d < D; ++d) {
+                        mv[d] = moves[d] + n;
+                        sh[d] = shifts[d] + n;
+                    }
+                    interpolateLanes<D>(LaneStencil<D>(u, dimsL, strideL), fc, mv, sh);
+                }
+            } else {
+                for (int n = 0; n < count; ++n) {
+                    const int k = k0 + n;
+                    float u[D];
+                    for (int d = 0; d < D; ++d)
+                        u[d] = xs[d][k] * invCellL - origin[d];
+                    const CellStencil<D> cell(u, dimsL);
+                    for (int a = 0; a < D; ++a) {
+                        float accMove = 0, accShift = 0, weight = 0;
+                        cell.forFaces(a, strideL, [&](int64_t f, float w) {
+                            const float* face = fc + (f * D + a) * Slots;
+                            accMove += w * face[0];
+                            accShift += w * face[1];
+                            // A face inside a wall does not count towards the weight.
+                            weight += std::bit_cast<uint32_t>(face[0]) != UncountedBits ? w : 0.0f;
+                        });
+                        const float norm = weight > 0 ? 1.0f / weight : 0.0f;
+                        moves[a][n] = norm * accMove;
+                        shifts[a][n] = norm * accShift;
+                    }
+                }
             }
-            auto clampStep = [&](Vector3 v) {
-                const float len2 = v.sqrMagnitude();
-                return len2 > maxStepL * maxStepL ? v * (maxStepL / std::sqrt(len2)) : v;
-            };
-            move = clampStep(move);
-            shift = clampStep(shift);
-            Vector4& old = old4[ord[k]];
-            // The correction of compression the particle started the substep with shifts its
-            // start as well: it mends the position without turning into speed. The rest of
-            // the move stops the flow that would compress the fluid, and becomes speed.
-            const Vector3 a{old.x + shift.x, old.y + shift.y, D == 3 ? old.z + shift.z : 0.0f};
-            Vector3 pos{xs[0][k] + move.x + shift.x, xs[1][k] + move.y + shift.y,
-                        D == 3 ? xs[2][k] + move.z + shift.z : 0.0f};
-            collide(chunk, a, pos, dtL);
-            old = Vector4(a, wallShare(chunk, pos));
-            for (int d = 0; d < D; ++d) {
-                xs[d][k] = pos[d];
-                vs[d][k] = (pos[d] - a[d]) * invDtL;
+            for (int n = 0; n < count; ++n) {
+                const int k = k0 + n;
+                Vector3 move, shift;
+                for (int a = 0; a < D; ++a) {
+                    move[a] = moves[a][n];
+                    shift[a] = shifts[a][n];
+                }
+                auto clampStep = [&](Vector3 v) {
+                    const float len2 = v.sqrMagnitude();
+                    return len2 > maxStepL * maxStepL ? v * (maxStepL / std::sqrt(len2)) : v;
+                };
+                move = clampStep(move);
+                shift = clampStep(shift);
+                Vector4& old = old4[ord[k]];
+                // The correction of compression the particle started the substep with shifts
+                // its start as well: it mends the position without turning into speed. The
+                // rest of the move stops the flow that would compress the fluid, and becomes
+                // speed.
+                const Vector3 a{old.x + shift.x, old.y + shift.y, D == 3 ? old.z + shift.z : 0.0f};
+                Vector3 pos{xs[0][k] + move.x + shift.x, xs[1][k] + move.y + shift.y,
+                            D == 3 ? xs[2][k] + move.z + shift.z : 0.0f};
+                collide(chunk, a, pos, dtL);
+                old = Vector4(a, wallShare(chunk, pos));
+                for (int d = 0; d < D; ++d) {
+                    xs[d][k] = pos[d];
+                    vs[d][k] = (pos[d] - a[d]) * invDtL;
+                }
             }
         }
     });
