@@ -69,15 +69,15 @@ template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
 
 } // namespace
 
-void FluidPressureGrid::reset(int nx, int ny, int nz, FluidThreadPool& pool) {
+void FluidPressureGrid::reset(int nx, int ny, int nz) {
     Level& l = levels_[0];
     l.nx = nx;
     l.ny = ny;
     l.nz = nz;
     const size_t n = static_cast<size_t>(nx) * ny * nz;
-    pool.assign(l.type, n, uint8_t(Air));
+    l.type.assign(n, Air);
     for (auto& p : p_)
-        pool.assign(p, n, 0.0f);
+        p.assign(n, 0.0f);
 }
 
 size_t FluidPressureGrid::memoryBytes() const {
@@ -97,15 +97,15 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
     for (;;) {
         Level& f = levels_[used_ - 1];
         const size_t n = static_cast<size_t>(f.nx) * f.ny * f.nz;
-        pool.assign(f.diag, n, uint8_t(0));
+        f.diag.assign(n, 0);
         for (int slot = 0; slot < Slots; ++slot) {
-            pool.assign(f.x[slot], n, 0.0f);
+            f.x[slot].assign(n, 0.0f);
             // The finest level's second right-hand side may be lent by the caller (solveSlots).
-            if (used_ > 1 || slot == 0) pool.assign(f.b[slot], n, 0.0f);
+            if (used_ > 1 || slot == 0) f.b[slot].assign(n, 0.0f);
         }
         // Only the finest level keeps residuals (the CG's A s): the cycle's are computed where
         // the restriction reads them.
-        if (used_ == 1) pool.assign(f.r, n, 0.0f);
+        if (used_ == 1) f.r.assign(n, 0.0f);
         const int sy = f.nx, sz = f.nx * f.ny;
         forBlocks(n, pool, [&](size_t begin, size_t end) {
             for (size_t c = begin; c < end; ++c) {
@@ -124,29 +124,39 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         c.nx = (fine.nx - 1) / 2 + 2;
         c.ny = (fine.ny - 1) / 2 + 2;
         c.nz = fine.nz == 1 ? 1 : (fine.nz - 1) / 2 + 2;
-        pool.assign(c.type, static_cast<size_t>(c.nx) * c.ny * c.nz, uint8_t(Air));
-        // A coarse cell is fluid if any of its cells is, solid only if all of them are.
-        const int rows = c.ny * c.nz, perTask = std::max(1, TaskCells / c.nx);
+        c.type.assign(static_cast<size_t>(c.nx) * c.ny * c.nz, Air);
+        // A coarse cell is fluid if any of its cells is, solid only if all of them are. Rows
+        // as the sweeps split them, at least two tasks a thread.
+        const int rows = c.ny * c.nz;
+        const int wanted =
+            std::max((rows * c.nx + TaskCells - 1) / TaskCells, 2 * pool.threadCount());
+        const int perTask = std::max(1, rows / wanted);
         pool.run((rows + perTask - 1) / perTask, [&](int t) {
             for (int row = t * perTask; row < std::min(rows, (t + 1) * perTask); ++row) {
                 const int j = row % c.ny, k = row / c.ny;
+                // The fine rows under this coarse row that exist.
+                const uint8_t* under[4];
+                int count = 0;
+                for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
+                    for (int dj = -1; dj <= 0; ++dj) {
+                        const int fj = 2 * j + dj, fk = c.nz == 1 ? 0 : 2 * k + dk;
+                        if (fj < 0 || fk < 0 || fj >= fine.ny || fk >= fine.nz) continue;
+                        under[count++] =
+                            &fine.type[(static_cast<size_t>(fk) * fine.ny + fj) * fine.nx];
+                    }
+                uint8_t* out = &c.type[(static_cast<size_t>(k) * c.ny + j) * c.nx];
                 for (int i = 0; i < c.nx; ++i) {
                     bool fluid = false, open = false, any = false;
-                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
-                        for (int dj = -1; dj <= 0; ++dj)
-                            for (int di = -1; di <= 0; ++di) {
-                                const int fi = 2 * i + di, fj = 2 * j + dj;
-                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
-                                if (fi < 0 || fj < 0 || fk < 0 || fi >= fine.nx || fj >= fine.ny ||
-                                    fk >= fine.nz)
-                                    continue;
-                                const uint8_t t = fine.type[(fk * fine.ny + fj) * fine.nx + fi];
-                                any = true;
-                                fluid |= t == Fluid;
-                                open |= t == Air;
-                            }
-                    c.type[(k * c.ny + j) * c.nx + i] =
-                        fluid ? Fluid : (open || !any ? Air : Solid);
+                    for (int fi = 2 * i - 1; fi <= 2 * i; ++fi) {
+                        if (fi < 0 || fi >= fine.nx) continue;
+                        for (int r = 0; r < count; ++r) {
+                            const uint8_t cell = under[r][fi];
+                            any = true;
+                            fluid |= cell == Fluid;
+                            open |= cell == Air;
+                        }
+                    }
+                    out[i] = fluid ? Fluid : (open || !any ? Air : Solid);
                 }
             }
         });

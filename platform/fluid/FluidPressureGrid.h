@@ -20,7 +20,7 @@ public:
 
     // Clears to air with a zero right-hand side. The outermost layer of cells must not be
     // fluid; nz = 1 makes the grid two-dimensional.
-    void reset(int nx, int ny, int nz, FluidThreadPool& pool);
+    void reset(int nx, int ny, int nz);
     int nx() const { return levels_[0].nx; }
     int ny() const { return levels_[0].ny; }
     int nz() const { return levels_[0].nz; }

@@ -288,7 +288,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // A few particles spread far apart would need a huge grid for little gain: then the
     // iterations alone hold the density.
     if (cellsClamped_ || cells > std::max<int64_t>(1 << 16, 16 * int64_t(n_))) return;
-    pressure_.reset(dims[0], dims[1], dims[2], *pool_);
+    pressure_.reset(dims[0], dims[1], dims[2]);
     uint8_t* type = pressure_.cells();
     float* flow = pressure_.rhs(0);
     float* drift = pressure_.rhs(1);
@@ -320,7 +320,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
     // weight; after the solve the displacement and its drift share.
     constexpr int Slots = 2;
-    pool_->assign(faces_, static_cast<size_t>(cells) * D * Slots, 0.0f);
+    faces_.assign(static_cast<size_t>(cells) * D * Slots, 0.0f);
     float* faces = faces_.data();
     // Eight particles at a time where every face index fits a lane.
     const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -33,23 +32,6 @@ public:
     // As run(), but hands out even fewer tasks than two a thread: for a few long tasks.
     void runEach(int count, const std::function<void(int)>& fn);
     size_t memoryBytes() const;
-
-    // Sets n values from data on to value, split over the threads: on one thread, clearing
-    // the grids would be a serial stretch of every step.
-    template <class T> void fill(T* data, size_t n, T value) {
-        // Two blocks a thread (run() gives fewer to the calling thread alone), of at least a
-        // few pages.
-        const size_t wanted = 2 * static_cast<size_t>(threadCount());
-        const size_t block = std::max<size_t>(16384 / sizeof(T), (n + wanted - 1) / wanted);
-        run(static_cast<int>((n + block - 1) / block), [&](int b) {
-            std::fill(data + b * block, data + std::min(n, (b + 1) * block), value);
-        });
-    }
-    // v.assign(n, value), with the clearing split over the threads.
-    template <class V> void assign(V& v, size_t n, typename V::value_type value) {
-        v.resize(n);
-        fill(v.data(), n, value);
-    }
 
 private:
     // One thread's share of the current job: its generation, next task and end, in one word

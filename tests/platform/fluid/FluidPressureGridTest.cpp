@@ -21,8 +21,8 @@ struct Tank {
     int index(int i, int j, int k) const { return (k * ny + j) * nx + i; }
     bool threeD() const { return nz > 1; }
 
-    void fill(FluidPressureGrid& g, FluidThreadPool& pool) const {
-        g.reset(nx, ny, nz, pool);
+    void fill(FluidPressureGrid& g) const {
+        g.reset(nx, ny, nz);
         uint8_t* c = g.cells();
         for (int k = 0; k < nz; ++k)
             for (int j = 0; j < ny; ++j)
@@ -75,7 +75,7 @@ TEST_P(PressureGridTank, BottomCompressionLiftsTheWholeColumnEvenly) {
     const Tank& t = GetParam().tank;
     FluidPressureGrid g;
     FluidThreadPool pool(1);
-    t.fill(g, pool);
+    t.fill(g);
     const float e = 0.01f;
     for (int k = 0; k < t.nz; ++k)
         for (int i = 0; i < t.nx; ++i)
@@ -96,7 +96,7 @@ TEST_P(PressureGridTank, IterationsDoNotGrowWithDepthAndTheResidualMeetsTheToler
     const Tank& t = GetParam().tank;
     FluidPressureGrid g;
     FluidThreadPool pool(1);
-    t.fill(g, pool);
+    t.fill(g);
     std::vector<float> b(static_cast<size_t>(t.nx) * t.ny * t.nz, 0.0f);
     uint32_t state = 12345;
     for (size_t n = 0; n < b.size(); ++n) {
@@ -127,7 +127,7 @@ TEST(FluidPressureGrid, SealedFluidEndsWithFinitePressure) {
     Tank t{10, 10, 1, 8};
     FluidPressureGrid g;
     FluidThreadPool pool(1);
-    t.fill(g, pool);
+    t.fill(g);
     for (int i = 0; i < t.nx; ++i)
         g.cells()[t.index(i, t.depth + 1, 0)] = Cell::Solid;
     for (int n = 0; n < t.nx * t.ny; ++n)
@@ -146,7 +146,7 @@ TEST(FluidPressureGrid, SameBitsForAnyThreadCount) {
     auto solve = [&](int threads, bool both) {
         FluidPressureGrid g;
         FluidThreadPool pool(threads);
-        t.fill(g, pool);
+        t.fill(g);
         for (size_t c = 0; c < n; ++c)
             if (g.cells()[c] == Cell::Fluid) {
                 g.rhs(0)[c] = 0.001f * float(c % 7);
