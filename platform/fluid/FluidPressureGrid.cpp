@@ -81,7 +81,7 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
 }
 
 size_t FluidPressureGrid::memoryBytes() const {
-    size_t b = s_.capacity() * sizeof(float);
+    size_t b = s_.capacity() * sizeof(float) + levels_.capacity() * sizeof(Level);
     for (int i = 0; i < Slots; ++i)
         b += p_[i].capacity() * sizeof(float);
     for (const Level& l : levels_) {

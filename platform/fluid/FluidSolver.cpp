@@ -518,19 +518,26 @@ FluidDensityStats FluidSolver::measureDensity() {
     return stats;
 }
 
+namespace {
+template <class V> size_t held(const V& v) {
+    return v.capacity() * sizeof(typename V::value_type);
+}
+} // namespace
+
 size_t FluidSolver::memoryBytes() const {
-    size_t b = positions_.capacity() * 16 * 3 + colors_.capacity() * 16 + active_.capacity() +
-               inOrder_.capacity() + freeList_.capacity() * 4 + pendingFree_.capacity() * 4 +
-               blockBounds_.capacity() * 4 + order_.capacity() * 4 + keys_.capacity() * 4 +
-               lambda_.capacity() * 4 + dLambda_.capacity() * 4;
+    size_t b = held(positions_) + held(startPositions_) + held(velocities_) + held(colors_) +
+               held(active_) + held(inOrder_) + held(freeList_) + held(pendingFree_) +
+               held(blockBounds_) + held(order_) + held(keys_) + held(lambda_) + held(dLambda_);
     for (int d = 0; d < 3; ++d)
-        b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;
-    b += grid_.memoryBytes() + pressure_.memoryBytes() + boundary_.capacity() * 4 +
-         faces_.capacity() * 4;
-    b += chunkColliderStart_.capacity() * 4 + chunkColliders_.capacity() * 4;
+        b += held(x_[d]) + held(xNext_[d]) + held(v_[d]);
+    b += grid_.memoryBytes() + pressure_.memoryBytes() + held(boundary_) + held(faces_);
+    b +=
+        held(colliders_) + held(freeColliders_) + held(chunkColliderStart_) + held(chunkColliders_);
+    b += held(chunkContacts_);
     for (const auto& c : chunkContacts_)
-        b += c.capacity() * sizeof(FluidContact);
-    b += contacts_.capacity() * sizeof(FluidContact);
+        b += held(c);
+    b += held(contacts_);
+    if (pool_) b += pool_->memoryBytes();
     return b;
 }
 

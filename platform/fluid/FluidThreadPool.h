@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -22,6 +23,8 @@ public:
     // Calls fn(task) for every task and returns when all have finished; with fewer than two
     // tasks per thread the calling thread runs them alone.
     void run(int count, const std::function<void(int)>& fn);
+    // The pool and its worker handles (the workers' stacks are mapped, not taken from the heap).
+    size_t memoryBytes() const { return sizeof(*this) + workers_.capacity() * sizeof(std::thread); }
 
 private:
     void workerLoop();
