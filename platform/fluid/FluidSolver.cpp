@@ -57,10 +57,13 @@ bool FluidSolver::setSettings(const FluidSettings& settings) {
     }
     bool threadsChanged = settings.threadCount != settings_.threadCount;
     bool dimensionChanged = settings.dimension != settings_.dimension;
+    const bool hadCorrection = correctionBuffers();
     settings_ = settings;
     twoD_ = settings_.dimension == FluidDimension::Two;
     derive();
-    if (settings_.capacity != capacity() || dimensionChanged) allocate(settings_.capacity);
+    if (settings_.capacity != capacity() || dimensionChanged ||
+        hadCorrection != correctionBuffers())
+        allocate(settings_.capacity);
     if (threadsChanged) pool_ = std::make_unique<FluidThreadPool>(settings_.threadCount);
     if (twoD_)
         for (auto& p : positions_)
@@ -122,6 +125,11 @@ void FluidSolver::derive() {
     invNeighbours_ = neighbours > 0 ? 1.0f / neighbours : 0.0f;
 }
 
+bool FluidSolver::correctionBuffers() const {
+    return settings_.pressure != FluidPressure::Grid || settings_.iterations > 1 ||
+           settings_.warmStart > 0;
+}
+
 void FluidSolver::allocate(int cap) {
     positions_.resize(cap);
     startPositions_.resize(cap);
@@ -133,18 +141,18 @@ void FluidSolver::allocate(int cap) {
     keys_.resize(cap);
     // Neighbour loops read one vector past the last particle (masked): room for it.
     const int padded = cap + fluid_simd::Lanes;
+    const bool correction = correctionBuffers();
+    auto size = [](FluidBuffer<float>& b, int n) {
+        b.resize(n);
+        if (n == 0) b.shrink_to_fit();
+    };
     for (int d = 0; d < 3; ++d) {
         bool used = d < (twoD_ ? 2 : 3);
-        x_[d].resize(used ? padded : 0);
-        xNext_[d].resize(used ? padded : 0);
-        v_[d].resize(used ? padded : 0);
-        if (!used) {
-            x_[d].shrink_to_fit();
-            xNext_[d].shrink_to_fit();
-            v_[d].shrink_to_fit();
-        }
+        size(x_[d], used ? padded : 0);
+        size(xNext_[d], used && correction ? padded : 0);
+        size(v_[d], used ? padded : 0);
     }
-    lambda_.resize(cap);
+    size(lambda_, correction ? cap : 0);
     dLambda_.resize(padded);
     if (highWater_ > cap) highWater_ = cap;
     freeList_.erase(
@@ -464,9 +472,10 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             keys_[k] = static_cast<uint32_t>((c[2] * wy + c[1]) * wx + c[0]);
         }
     });
-    // The next positions are idle until the first correction: the sort's scratch. In 2D and
-    // 3D alike the first two components have room for n values each.
-    grid_.sort(keys_.data(), order_.data(), n, bits, xNext_[0].data(), xNext_[1].data(), *pool_);
+    // The sorted velocities are written only below: the sort's scratch. In 2D and 3D alike the
+    // first two components have room for n values each.
+    grid_.sort(keys_.data(), order_.data(), n, bits, v_[0].data(), v_[1].data(), *pool_);
+    float* lam = lambda_.empty() ? nullptr : lambda_.data();
     pool_->run(blocks, [&](int b) {
         int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
@@ -480,14 +489,16 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             // The multiplier a particle ended its last substep with rides in the fourth
             // component of its velocity.
             float warm = warm_ * velocities_[i].w;
-            lambda_[k] = warm;
+            if (lam) lam[k] = warm;
             dLambda_[k] = warm;
         }
     });
     // The masked lanes past the end multiply finite values only.
     for (int d = 0; d < dims; ++d)
-        for (int k = n; k < n + fluid_simd::Lanes; ++k)
-            x_[d][k] = xNext_[d][k] = v_[d][k] = 0.0f;
+        for (int k = n; k < n + fluid_simd::Lanes; ++k) {
+            x_[d][k] = v_[d][k] = 0.0f;
+            if (!xNext_[d].empty()) xNext_[d][k] = 0.0f;
+        }
     for (int k = n; k < n + fluid_simd::Lanes; ++k)
         dLambda_[k] = 0.0f;
     grid_.build(keys_.data(), n, dims, static_cast<uint32_t>(wx), static_cast<uint32_t>(wx * wy),

@@ -117,6 +117,9 @@ private:
     struct Collider;
 
     void derive();
+    // Whether the settings run the separate correction passes (the Jacobi mode, more than one
+    // iteration or a warm start), the only users of xNext_ and lambda_.
+    bool correctionBuffers() const;
     void allocate(int capacity);
     void prepareOrder();
     void substep(float dt, float t0, float t1, bool last);
@@ -173,6 +176,7 @@ private:
     FluidBuffer<int32_t> order_;
     FluidBuffer<uint32_t> keys_;
     FluidBuffer<float> x_[3], xNext_[3], v_[3];
+    // Empty when only the grid solve and one fused pass run (see correctionBuffers()).
     FluidBuffer<float> lambda_, dLambda_;
     // Density the colliders stand in for, as if the fluid went on through them (grid solve
     // only): without it a particle at a wall counts too few neighbours and the wall layers
