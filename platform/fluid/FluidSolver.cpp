@@ -134,7 +134,7 @@ void FluidSolver::allocate(int cap) {
     positions_.resize(cap);
     startPositions_.resize(cap);
     velocities_.resize(cap);
-    colors_.resize(cap, Color::white());
+    colors_.resize(cap, Color32::from(Color::white()));
     active_.resize(cap, 0);
     inOrder_.resize(cap, 0);
     order_.resize(cap);
@@ -189,7 +189,7 @@ std::optional<int> FluidSolver::emit(Vector3 position, Vector3 velocity, Color c
     positions_[index] = Vector4(position, 0);
     startPositions_[index] = Vector4(position, 0);
     velocities_[index] = Vector4(velocity, 0);
-    colors_[index] = colour;
+    colors_[index] = Color32::from(colour);
     active_[index] = 1;
     ++pendingEmits_;
     ++activeCount_;

@@ -79,8 +79,9 @@ public:
     std::span<const Vector4> startPositions() const { return startPositions_; }
     std::span<Vector4> velocities() { return velocities_; }
     std::span<const Vector4> velocities() const { return velocities_; }
-    std::span<Color> colors() { return colors_; }
-    std::span<const Color> colors() const { return colors_; }
+    // Eight bits a channel: what a drop is drawn with, at a quarter of the memory of floats.
+    std::span<Color32> colors() { return colors_; }
+    std::span<const Color32> colors() const { return colors_; }
     std::span<const uint8_t> activeFlags() const { return active_; }
 
     // Colliders. Handles are small indices, reused after removal.
@@ -162,7 +163,7 @@ private:
 
     // By solver index.
     FluidBuffer<Vector4> positions_, startPositions_, velocities_;
-    FluidBuffer<Color> colors_;
+    FluidBuffer<Color32> colors_;
     std::vector<uint8_t> active_, inOrder_;
     std::vector<int32_t> freeList_, pendingFree_;
     // Emitted since the last step and not yet in the sorted order.
