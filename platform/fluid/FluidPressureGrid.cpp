@@ -80,6 +80,15 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
         p.assign(n, 0.0f);
 }
 
+float* FluidPressureGrid::scratch() {
+    // Grown to fit exactly, as the other cell buffers: growing by doubling held up to twice
+    // the cells.
+    FluidBuffer<float>& r = levels_[0].r;
+    r.reserve(levels_[0].type.size());
+    r.resize(levels_[0].type.size());
+    return r.data();
+}
+
 size_t FluidPressureGrid::memoryBytes() const {
     size_t b = s_.capacity() * sizeof(float) + levels_.capacity() * sizeof(Level);
     for (int i = 0; i < Slots; ++i)
@@ -93,6 +102,14 @@ size_t FluidPressureGrid::memoryBytes() const {
 }
 
 void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
+    // As many levels as the coarsening below makes, and no spare ones.
+    size_t depth = 1;
+    for (int x = nx(), y = ny(), z = nz(); std::max({x, y, z}) > CoarsestSide; ++depth) {
+        x = (x - 1) / 2 + 2;
+        y = (y - 1) / 2 + 2;
+        z = z == 1 ? 1 : (z - 1) / 2 + 2;
+    }
+    levels_.reserve(depth);
     used_ = 1;
     for (;;) {
         Level& f = levels_[used_ - 1];

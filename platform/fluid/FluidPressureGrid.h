@@ -32,10 +32,7 @@ public:
     float* rhs(int slot) { return p_[slot].data(); }
     const float* pressure(int slot) const { return p_[slot].data(); }
     // One cell-sized buffer free for the caller's use until prepare().
-    float* scratch() {
-        levels_[0].r.resize(levels_[0].type.size());
-        return levels_[0].r.data();
-    }
+    float* scratch();
     // Call once the cells are set, before solving.
     void prepare(FluidThreadPool& pool) { prepareLevels(pool); }
     // Iterates until every fluid cell's residual is below tolerance, or maxIterations; returns

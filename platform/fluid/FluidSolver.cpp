@@ -136,7 +136,7 @@ void FluidSolver::allocate(int cap) {
     velocities_.resize(cap);
     colors_.resize(cap, Color32::from(Color::white()));
     active_.resize(cap, 0);
-    inOrder_.resize(cap, 0);
+    inOrder_.resize((static_cast<size_t>(cap) + 63) / 64, 0);
     order_.resize(cap);
     keys_.resize(cap);
     // Neighbour loops read one vector past the last particle (masked): room for it.
@@ -199,7 +199,7 @@ std::optional<int> FluidSolver::emit(Vector3 position, Vector3 velocity, Color c
 bool FluidSolver::kill(int index) {
     if (!isActive(index)) return false;
     active_[index] = 0;
-    inOrder_[index] = 0;
+    setInOrder(index, false);
     --activeCount_;
     // During the event the index stays unused, so later contacts of the list cannot name a
     // particle emitted by an earlier handler.
@@ -226,14 +226,14 @@ void FluidSolver::prepareOrder() {
     int w = 0;
     for (int k = 0; k < n_; ++k) {
         int i = order_[k];
-        if (inOrder_[i]) order_[w++] = i;
+        if (inOrder(i)) order_[w++] = i;
     }
     // New particles join in index order; a scan of flags instead of a list of indices keeps
     // the memory per particle down.
     if (pendingEmits_ > 0)
         for (int i = 0; i < highWater_; ++i)
-            if (active_[i] && !inOrder_[i]) {
-                inOrder_[i] = 1;
+            if (active_[i] && !inOrder(i)) {
+                setInOrder(i, true);
                 order_[w++] = i;
             }
     pendingEmits_ = 0;

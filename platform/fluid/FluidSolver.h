@@ -148,6 +148,11 @@ private:
     void collide(int chunk, Vector3 a, Vector3& b, float dt);
     void gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt, bool last);
     void release(int index);
+    bool inOrder(int index) const { return (inOrder_[index >> 6] >> (index & 63)) & 1; }
+    void setInOrder(int index, bool in) {
+        const uint64_t bit = uint64_t(1) << (index & 63);
+        inOrder_[index >> 6] = in ? inOrder_[index >> 6] | bit : inOrder_[index >> 6] & ~bit;
+    }
     float wallDensity(float gap) const;
     // What the chunk's colliders add to the density ratio of a particle at x.
     float wallShare(int chunk, Vector3 x) const;
@@ -164,7 +169,9 @@ private:
     // By solver index.
     FluidBuffer<Vector4> positions_, startPositions_, velocities_;
     FluidBuffer<Color32> colors_;
-    std::vector<uint8_t> active_, inOrder_;
+    std::vector<uint8_t> active_;
+    // One bit a particle: whether it is in the sorted order.
+    std::vector<uint64_t> inOrder_;
     std::vector<int32_t> freeList_, pendingFree_;
     // Emitted since the last step and not yet in the sorted order.
     int pendingEmits_ = 0;
