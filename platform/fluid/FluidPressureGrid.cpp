@@ -76,16 +76,23 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
     l.nz = nz;
     const size_t n = static_cast<size_t>(nx) * ny * nz;
     l.type.assign(n, Air);
+    lentScratch_ = nullptr;
+    lentScratchFloats_ = 0;
     for (auto& p : p_)
         p.assign(n, 0.0f);
 }
 
-float* FluidPressureGrid::scratch() {
+float* FluidPressureGrid::residual() {
+    const size_t n = levels_[0].type.size();
+    FluidBuffer<float>& r = levels_[0].r;
+    if (lentScratch_ && lentScratchFloats_ >= n) {
+        if (r.capacity() > 0) FluidBuffer<float>().swap(r);
+        return lentScratch_;
+    }
     // Grown to fit exactly, as the other cell buffers: growing by doubling held up to twice
     // the cells.
-    FluidBuffer<float>& r = levels_[0].r;
-    r.reserve(levels_[0].type.size());
-    r.resize(levels_[0].type.size());
+    r.reserve(n);
+    r.resize(n);
     return r.data();
 }
 
@@ -122,7 +129,7 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         }
         // Only the finest level keeps residuals (the CG's A s): the cycle's are computed where
         // the restriction reads them.
-        if (used_ == 1) f.r.assign(n, 0.0f);
+        if (used_ == 1) std::fill_n(residual(), n, 0.0f);
         const int sy = f.nx, sz = f.nx * f.ny;
         forBlocks(n, pool, [&](size_t begin, size_t end) {
             for (size_t c = begin; c < end; ++c) {
@@ -323,7 +330,7 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
     for (int slot = 0; slot < Slots; ++slot) {
         iterations[slot] = 0;
         s[slot] = lent + n * slot;
-        q[slot] = slot == 0 ? l0.r.data() : lent + 2 * n;
+        q[slot] = slot == 0 ? residual() : lent + 2 * n;
         // The residual is the V-cycle's right-hand side, which the cycle only reads.
         res[slot] = rhsOf(l0, slot);
         p[slot] = p_[slot].data();
