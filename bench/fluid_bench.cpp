@@ -8,9 +8,104 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Bytes held through operator new, by the allocator's usable size of each block (rounding and
+// alignment padding included). Counted here rather than read from the allocator's statistics,
+// which count blocks parked in its per-thread caches as in use: at 1k particles those were a
+// sixth of the total.
+std::atomic<int64_t> heapHeld{0};
+
+#if defined(__GLIBC__)
+void* counted(void* p) {
+    if (p) heapHeld.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+void release(void* p) {
+    if (!p) return;
+    heapHeld.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+void* allocate(std::size_t n, std::size_t align = 0) {
+    void* p = align > alignof(std::max_align_t)
+                  ? std::aligned_alloc(align, (n + align - 1) / align * align)
+                  : std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return counted(p);
+}
+#endif
+
+// -1 where the C library cannot tell a block's size.
+double heapInUse() {
+#if defined(__GLIBC__)
+    return double(heapHeld.load(std::memory_order_relaxed));
+#else
+    return -1;
+#endif
+}
+
+} // namespace
+
+#if defined(__GLIBC__)
+void* operator new(std::size_t n) {
+    return allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return allocate(n);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return allocate(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return allocate(n, std::size_t(a));
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return counted(std::malloc(n ? n : 1));
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return counted(std::malloc(n ? n : 1));
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+#endif
 
 using namespace vx;
 using fluid_test::DamBreak;
@@ -48,17 +143,22 @@ void run(benchmark::State& state, const Case& c) {
         columns = rows = layers = static_cast<int>(std::lround(std::cbrt(double(particles))));
     }
     s.capacity = columns * rows * layers;
+    // What the solver really holds: the heap it took from its construction to the end of the
+    // timed frames, against what memoryBytes() accounts for.
+    const double heapBefore = heapInUse();
     FluidSolver solver(s);
     DamBreak scene = DamBreak::make(solver, columns, rows, layers, c.spread);
     for (int i = 0; i < c.warmup; ++i)
         solver.step(Frame);
     for (auto _ : state)
         solver.step(Frame);
+    const double heapHeld = heapInUse() - heapBefore;
     const double n = solver.activeCount();
     state.counters["particles"] = n;
     state.counters["ns_per_particle_frame"] = benchmark::Counter(
         n * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_particle"] = double(solver.memoryBytes()) / solver.capacity();
+    if (heapBefore >= 0) state.counters["heap_bytes_per_particle"] = heapHeld / solver.capacity();
     state.counters["escaped"] = scene.escaped(solver);
     state.counters["pressure_iterations"] = solver.pressureIterations();
     // Settled depth over the depth at rest density (above 1: the fluid stands taller).

@@ -17,7 +17,7 @@ void VexlornMain::emitOneParticle(Vector3 position, Color clr) {
     const Vector4 p{local, 0};
     solver.positions()[static_cast<size_t>(index)] = p;
     solver.startPositions()[static_cast<size_t>(index)] = p;
-    solver.colors()[static_cast<size_t>(index)] = clr;
+    solver.colors()[static_cast<size_t>(index)] = Color32::from(clr);
 }
 
 } // namespace vx

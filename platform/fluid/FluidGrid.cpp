@@ -87,10 +87,15 @@ void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* sc
     if (n <= 1) return;
     int blocks = (n + SortBlock - 1) / SortBlock;
     // As few passes as the widest digit allows, with digits as narrow as that pass count
-    // permits: the serial prefix runs over buckets x blocks.
-    const int passes = std::max(1, (bits + MaxDigitBits - 1) / MaxDigitBits);
+    // permits: the serial prefix runs over buckets x blocks. No digit gets more buckets than
+    // half a block's keys: for a small fluid a wider histogram outweighed the keys.
+    const int widest = std::clamp(
+        static_cast<int>(std::bit_width(static_cast<unsigned>(std::min(n, SortBlock)))) - 2, 4,
+        MaxDigitBits);
+    const int passes = std::max(1, (bits + widest - 1) / widest);
     const int digitBits = std::max(1, (bits + passes - 1) / passes);
     const int buckets = 1 << digitBits;
+    histograms_.reserve(static_cast<size_t>(blocks) * buckets);
     histograms_.resize(static_cast<size_t>(blocks) * buckets);
     for (int pass = 0; pass < passes; ++pass) {
         const int shift = pass * digitBits;
@@ -125,8 +130,11 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
     for (int b = 0; b < blocks; ++b)
         blockCells_[b + 1] += blockCells_[b];
     cellCount_ = blockCells_[blocks];
-    if (cellStart_.size() < static_cast<size_t>(cellCount_) + 1)
+    if (cellStart_.size() < static_cast<size_t>(cellCount_) + 1) {
+        // A quarter to spare, and no more: growing by doubling held up to twice that.
+        cellStart_.reserve(cellCount_ + cellCount_ / 4 + 1);
         cellStart_.resize(cellCount_ + cellCount_ / 4 + 1);
+    }
     pool.run(blocks, [&](int b) {
         int end = std::min(n, (b + 1) * SortBlock);
         int c = blockCells_[b];

@@ -76,12 +76,28 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
     l.nz = nz;
     const size_t n = static_cast<size_t>(nx) * ny * nz;
     l.type.assign(n, Air);
+    lentScratch_ = nullptr;
+    lentScratchFloats_ = 0;
     for (auto& p : p_)
         p.assign(n, 0.0f);
 }
 
+float* FluidPressureGrid::residual() {
+    const size_t n = levels_[0].type.size();
+    FluidBuffer<float>& r = levels_[0].r;
+    if (lentScratch_ && lentScratchFloats_ >= n) {
+        if (r.capacity() > 0) FluidBuffer<float>().swap(r);
+        return lentScratch_;
+    }
+    // Grown to fit exactly, as the other cell buffers: growing by doubling held up to twice
+    // the cells.
+    r.reserve(n);
+    r.resize(n);
+    return r.data();
+}
+
 size_t FluidPressureGrid::memoryBytes() const {
-    size_t b = s_.capacity() * sizeof(float);
+    size_t b = s_.capacity() * sizeof(float) + levels_.capacity() * sizeof(Level);
     for (int i = 0; i < Slots; ++i)
         b += p_[i].capacity() * sizeof(float);
     for (const Level& l : levels_) {
@@ -93,6 +109,14 @@ size_t FluidPressureGrid::memoryBytes() const {
 }
 
 void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
+    // As many levels as the coarsening below makes, and no spare ones.
+    size_t depth = 1;
+    for (int x = nx(), y = ny(), z = nz(); std::max({x, y, z}) > CoarsestSide; ++depth) {
+        x = (x - 1) / 2 + 2;
+        y = (y - 1) / 2 + 2;
+        z = z == 1 ? 1 : (z - 1) / 2 + 2;
+    }
+    levels_.reserve(depth);
     used_ = 1;
     for (;;) {
         Level& f = levels_[used_ - 1];
@@ -105,7 +129,7 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         }
         // Only the finest level keeps residuals (the CG's A s): the cycle's are computed where
         // the restriction reads them.
-        if (used_ == 1) f.r.assign(n, 0.0f);
+        if (used_ == 1) std::fill_n(residual(), n, 0.0f);
         const int sy = f.nx, sz = f.nx * f.ny;
         forBlocks(n, pool, [&](size_t begin, size_t end) {
             for (size_t c = begin; c < end; ++c) {
@@ -332,7 +356,7 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
     for (int slot = 0; slot < Slots; ++slot) {
         iterations[slot] = 0;
         s[slot] = lent + n * slot;
-        q[slot] = slot == 0 ? l0.r.data() : lent + 2 * n;
+        q[slot] = slot == 0 ? residual() : lent + 2 * n;
         // The residual is the V-cycle's right-hand side, which the cycle only reads.
         res[slot] = rhsOf(l0, slot);
         p[slot] = p_[slot].data();

@@ -32,9 +32,13 @@ public:
     float* rhs(int slot) { return p_[slot].data(); }
     const float* pressure(int slot) const { return p_[slot].data(); }
     // One cell-sized buffer free for the caller's use until prepare().
-    float* scratch() {
-        levels_[0].r.resize(levels_[0].type.size());
-        return levels_[0].r.data();
+    float* scratch() { return residual(); }
+    // Room of the caller's, idle until the solve returns, for that buffer (which the solve uses
+    // as well): taken when it holds a float a cell, and then the grid keeps no buffer of its
+    // own for it. Until the next reset().
+    void lendScratch(float* room, size_t floats) {
+        lentScratch_ = room;
+        lentScratchFloats_ = floats;
     }
     // Call once the cells are set, before solving.
     void prepare(FluidThreadPool& pool) { prepareLevels(pool); }
@@ -62,6 +66,8 @@ private:
     };
 
     void prepareLevels(FluidThreadPool& pool);
+    // The finest level's cell-sized buffer: the scratch, then the first slot's A s.
+    float* residual();
     // The kernels work on the slots set in mask; applyA on the finest level.
     void applyA(const float* const* in, float* const* out, int mask, FluidThreadPool& pool) const;
     // fromZero: sweep as if x were 0 (the first sweep of a cycle).
@@ -80,6 +86,8 @@ private:
     FluidBuffer<float> s_;
     // Room of the current solve's lender, not owned.
     float* lentRhs_ = nullptr;
+    float* lentScratch_ = nullptr;
+    size_t lentScratchFloats_ = 0;
 };
 
 } // namespace vx

@@ -57,10 +57,13 @@ bool FluidSolver::setSettings(const FluidSettings& settings) {
     }
     bool threadsChanged = settings.threadCount != settings_.threadCount;
     bool dimensionChanged = settings.dimension != settings_.dimension;
+    const bool hadCorrection = correctionBuffers();
     settings_ = settings;
     twoD_ = settings_.dimension == FluidDimension::Two;
     derive();
-    if (settings_.capacity != capacity() || dimensionChanged) allocate(settings_.capacity);
+    if (settings_.capacity != capacity() || dimensionChanged ||
+        hadCorrection != correctionBuffers())
+        allocate(settings_.capacity);
     if (threadsChanged) pool_ = std::make_unique<FluidThreadPool>(settings_.threadCount);
     if (twoD_)
         for (auto& p : positions_)
@@ -122,29 +125,34 @@ void FluidSolver::derive() {
     invNeighbours_ = neighbours > 0 ? 1.0f / neighbours : 0.0f;
 }
 
+bool FluidSolver::correctionBuffers() const {
+    return settings_.pressure != FluidPressure::Grid || settings_.iterations > 1 ||
+           settings_.warmStart > 0;
+}
+
 void FluidSolver::allocate(int cap) {
     positions_.resize(cap);
     startPositions_.resize(cap);
     velocities_.resize(cap);
-    colors_.resize(cap, Color::white());
+    colors_.resize(cap, Color32::from(Color::white()));
     active_.resize(cap, 0);
-    inOrder_.resize(cap, 0);
+    inOrder_.resize((static_cast<size_t>(cap) + 63) / 64, 0);
     order_.resize(cap);
     keys_.resize(cap);
     // Neighbour loops read one vector past the last particle (masked): room for it.
     const int padded = cap + fluid_simd::Lanes;
+    const bool correction = correctionBuffers();
+    auto size = [](FluidBuffer<float>& b, int n) {
+        b.resize(n);
+        if (n == 0) b.shrink_to_fit();
+    };
     for (int d = 0; d < 3; ++d) {
         bool used = d < (twoD_ ? 2 : 3);
-        x_[d].resize(used ? padded : 0);
-        xNext_[d].resize(used ? padded : 0);
-        v_[d].resize(used ? padded : 0);
-        if (!used) {
-            x_[d].shrink_to_fit();
-            xNext_[d].shrink_to_fit();
-            v_[d].shrink_to_fit();
-        }
+        size(x_[d], used ? padded : 0);
+        size(xNext_[d], used && correction ? padded : 0);
+        size(v_[d], used ? padded : 0);
     }
-    lambda_.resize(cap);
+    size(lambda_, correction ? cap : 0);
     dLambda_.resize(padded);
     if (highWater_ > cap) highWater_ = cap;
     freeList_.erase(
@@ -181,7 +189,7 @@ std::optional<int> FluidSolver::emit(Vector3 position, Vector3 velocity, Color c
     positions_[index] = Vector4(position, 0);
     startPositions_[index] = Vector4(position, 0);
     velocities_[index] = Vector4(velocity, 0);
-    colors_[index] = colour;
+    colors_[index] = Color32::from(colour);
     active_[index] = 1;
     ++pendingEmits_;
     ++activeCount_;
@@ -191,7 +199,7 @@ std::optional<int> FluidSolver::emit(Vector3 position, Vector3 velocity, Color c
 bool FluidSolver::kill(int index) {
     if (!isActive(index)) return false;
     active_[index] = 0;
-    inOrder_[index] = 0;
+    setInOrder(index, false);
     ++pendingKills_;
     --activeCount_;
     // During the event the index stays unused, so later contacts of the list cannot name a
@@ -221,15 +229,15 @@ void FluidSolver::prepareOrder() {
     int w = 0;
     for (int k = 0; k < n_; ++k) {
         int i = order_[k];
-        if (inOrder_[i]) order_[w++] = i;
+        if (inOrder(i)) order_[w++] = i;
     }
     pendingKills_ = 0;
     // New particles join in index order; a scan of flags instead of a list of indices keeps
     // the memory per particle down.
     if (pendingEmits_ > 0)
         for (int i = 0; i < highWater_; ++i)
-            if (active_[i] && !inOrder_[i]) {
-                inOrder_[i] = 1;
+            if (active_[i] && !inOrder(i)) {
+                setInOrder(i, true);
                 order_[w++] = i;
             }
     pendingEmits_ = 0;
@@ -468,9 +476,10 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             keys_[k] = static_cast<uint32_t>((c[2] * wy + c[1]) * wx + c[0]);
         }
     });
-    // The next positions are idle until the first correction: the sort's scratch. In 2D and
-    // 3D alike the first two components have room for n values each.
-    grid_.sort(keys_.data(), order_.data(), n, bits, xNext_[0].data(), xNext_[1].data(), *pool_);
+    // The sorted velocities are written only below: the sort's scratch. In 2D and 3D alike the
+    // first two components have room for n values each.
+    grid_.sort(keys_.data(), order_.data(), n, bits, v_[0].data(), v_[1].data(), *pool_);
+    float* lam = lambda_.empty() ? nullptr : lambda_.data();
     pool_->run(blocks, [&](int b) {
         int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
@@ -484,14 +493,16 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             // The multiplier a particle ended its last substep with rides in the fourth
             // component of its velocity.
             float warm = warm_ * velocities_[i].w;
-            lambda_[k] = warm;
+            if (lam) lam[k] = warm;
             dLambda_[k] = warm;
         }
     });
     // The masked lanes past the end multiply finite values only.
     for (int d = 0; d < dims; ++d)
-        for (int k = n; k < n + fluid_simd::Lanes; ++k)
-            x_[d][k] = xNext_[d][k] = v_[d][k] = 0.0f;
+        for (int k = n; k < n + fluid_simd::Lanes; ++k) {
+            x_[d][k] = v_[d][k] = 0.0f;
+            if (!xNext_[d].empty()) xNext_[d][k] = 0.0f;
+        }
     for (int k = n; k < n + fluid_simd::Lanes; ++k)
         dLambda_[k] = 0.0f;
     grid_.build(keys_.data(), n, dims, static_cast<uint32_t>(wx), static_cast<uint32_t>(wx * wy),
@@ -522,19 +533,26 @@ FluidDensityStats FluidSolver::measureDensity() {
     return stats;
 }
 
+namespace {
+template <class V> size_t held(const V& v) {
+    return v.capacity() * sizeof(typename V::value_type);
+}
+} // namespace
+
 size_t FluidSolver::memoryBytes() const {
-    size_t b = positions_.capacity() * 16 * 3 + colors_.capacity() * 16 + active_.capacity() +
-               inOrder_.capacity() + freeList_.capacity() * 4 + pendingFree_.capacity() * 4 +
-               blockBounds_.capacity() * 4 + order_.capacity() * 4 + keys_.capacity() * 4 +
-               lambda_.capacity() * 4 + dLambda_.capacity() * 4;
+    size_t b = held(positions_) + held(startPositions_) + held(velocities_) + held(colors_) +
+               held(active_) + held(inOrder_) + held(freeList_) + held(pendingFree_) +
+               held(blockBounds_) + held(order_) + held(keys_) + held(lambda_) + held(dLambda_);
     for (int d = 0; d < 3; ++d)
-        b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;
-    b += grid_.memoryBytes() + pressure_.memoryBytes() + boundary_.capacity() * 4 +
-         faces_.capacity() * 4;
-    b += chunkColliderStart_.capacity() * 4 + chunkColliders_.capacity() * 4;
+        b += held(x_[d]) + held(xNext_[d]) + held(v_[d]);
+    b += grid_.memoryBytes() + pressure_.memoryBytes() + held(boundary_) + held(faces_);
+    b +=
+        held(colliders_) + held(freeColliders_) + held(chunkColliderStart_) + held(chunkColliders_);
+    b += held(chunkContacts_);
     for (const auto& c : chunkContacts_)
-        b += c.capacity() * sizeof(FluidContact);
-    b += contacts_.capacity() * sizeof(FluidContact);
+        b += held(c);
+    b += held(contacts_);
+    if (pool_) b += pool_->memoryBytes();
     return b;
 }
 

@@ -79,8 +79,9 @@ public:
     std::span<const Vector4> startPositions() const { return startPositions_; }
     std::span<Vector4> velocities() { return velocities_; }
     std::span<const Vector4> velocities() const { return velocities_; }
-    std::span<Color> colors() { return colors_; }
-    std::span<const Color> colors() const { return colors_; }
+    // Eight bits a channel: what a drop is drawn with, at a quarter of the memory of floats.
+    std::span<Color32> colors() { return colors_; }
+    std::span<const Color32> colors() const { return colors_; }
     std::span<const uint8_t> activeFlags() const { return active_; }
 
     // Colliders. Handles are small indices, reused after removal.
@@ -117,6 +118,9 @@ private:
     struct Collider;
 
     void derive();
+    // Whether the settings run the separate correction passes (the Jacobi mode, more than one
+    // iteration or a warm start), the only users of xNext_ and lambda_.
+    bool correctionBuffers() const;
     void allocate(int capacity);
     void prepareOrder();
     void substep(float dt, float t0, float t1, bool last);
@@ -144,6 +148,11 @@ private:
     void collide(int chunk, Vector3 a, Vector3& b, float dt);
     void gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt, bool last);
     void release(int index);
+    bool inOrder(int index) const { return (inOrder_[index >> 6] >> (index & 63)) & 1; }
+    void setInOrder(int index, bool in) {
+        const uint64_t bit = uint64_t(1) << (index & 63);
+        inOrder_[index >> 6] = in ? inOrder_[index >> 6] | bit : inOrder_[index >> 6] & ~bit;
+    }
     float wallDensity(float gap) const;
     // What the chunk's colliders add to the density ratio of a particle at x.
     float wallShare(int chunk, Vector3 x) const;
@@ -159,8 +168,10 @@ private:
 
     // By solver index.
     FluidBuffer<Vector4> positions_, startPositions_, velocities_;
-    FluidBuffer<Color> colors_;
-    std::vector<uint8_t> active_, inOrder_;
+    FluidBuffer<Color32> colors_;
+    std::vector<uint8_t> active_;
+    // One bit a particle: whether it is in the sorted order.
+    std::vector<uint64_t> inOrder_;
     std::vector<int32_t> freeList_, pendingFree_;
     // Emitted since the last step and not yet in the sorted order, and killed since then.
     int pendingEmits_ = 0, pendingKills_ = 0;
@@ -173,6 +184,7 @@ private:
     FluidBuffer<int32_t> order_;
     FluidBuffer<uint32_t> keys_;
     FluidBuffer<float> x_[3], xNext_[3], v_[3];
+    // Empty when only the grid solve and one fused pass run (see correctionBuffers()).
     FluidBuffer<float> lambda_, dLambda_;
     // Density the colliders stand in for, as if the fluid went on through them (grid solve
     // only): without it a particle at a wall counts too few neighbours and the wall layers

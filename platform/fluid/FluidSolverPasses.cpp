@@ -47,7 +47,8 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
     const float* __restrict px = x_[0].data();
     const float* __restrict py = x_[1].data();
     const float* __restrict pz = D == 3 ? x_[2].data() : px;
-    float* __restrict lam = lambda_.data();
+    // No carried multipliers in a single pass without a warm start: they start at 0.
+    float* __restrict lam = lambda_.empty() ? nullptr : lambda_.data();
     float* __restrict dlam = dLambda_.data();
     const bool wall = useWall_;
     const float densityScale = poly_ * invRest_;
@@ -109,9 +110,10 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
                     const float sgz = D == 3 ? sum(gz[p]) : 0.0f;
                     const float denom =
                         gradScale2 * (sgx * sgx + sgy * sgy + sgz * sgz + sum(g2[p])) + eps;
-                    const float l = std::min(lam[k + p] - omega * (ratio - 1.0f) / denom, 0.0f);
-                    dlam[k + p] = l - lam[k + p];
-                    lam[k + p] = l;
+                    const float carried = lam ? lam[k + p] : 0.0f;
+                    const float l = std::min(carried - omega * (ratio - 1.0f) / denom, 0.0f);
+                    dlam[k + p] = l - carried;
+                    if (lam) lam[k + p] = l;
                 }
             });
         });

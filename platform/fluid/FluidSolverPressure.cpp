@@ -395,6 +395,10 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         return type[f] == FluidPressureGrid::Solid ||
                type[f - stride[a]] == FluidPressureGrid::Solid;
     };
+    // The sorted velocities are idle until the particles move by the solve: room for the
+    // grid's cell-sized buffer, when the cells are no more than the particles (the zeros past the
+    // last particle stay: the neighbour loops read them).
+    pressure_.lendScratch(v_[0].data(), static_cast<size_t>(n_));
     // How full the particles around a cell make it, from the face weights (a lattice at rest
     // spacing fills it exactly).
     float* fill = pressure_.scratch();

@@ -31,6 +31,8 @@ public:
     void run(int count, const std::function<void(int)>& fn);
     // As run(), but hands out even fewer tasks than two a thread: for a few long tasks.
     void runEach(int count, const std::function<void(int)>& fn);
+    // The pool, its shares and its worker handles (the workers' stacks are mapped, not taken
+    // from the heap).
     size_t memoryBytes() const;
 
 private:

@@ -64,7 +64,7 @@ int GlFluidPass::prepare(const Camera& camera) {
             if (!solver.isActive(index)) continue;
             const Vector4& p = positions[static_cast<size_t>(index)];
             Vector3 w = toWorld.multiplyPoint3x4({p.x, p.y, p.z});
-            const Color& c = colors[static_cast<size_t>(index)];
+            const Color c = colors[static_cast<size_t>(index)].toColor();
             out.push_back({{w.x, w.y, w.z}, {0, 0, radius}, {0, 0}, {c.r, c.g, c.b, c.a}});
             // Drops in front of the near plane only: the others are clipped away.
             float depth = Vector3::dot(w - eye, forward);

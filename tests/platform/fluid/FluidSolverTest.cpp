@@ -233,6 +233,52 @@ TEST(FluidSolver, PenetratingContactHasNegativeDistance) {
     EXPECT_GT(solver.positions()[p].y, s.radius - 1e-3f);
 }
 
+struct ModeCase {
+    const char* name;
+    FluidPressure pressure;
+    int iterations;
+    float warmStart;
+};
+
+class SwitchedMode : public ::testing::TestWithParam<ModeCase> {};
+
+// The grid solve with one iteration holds no next positions or carried multipliers; a mode
+// with separate correction passes needs them back (three floats a particle in 2D), and
+// switching back frees them again, while the flow goes on in the box.
+TEST_P(SwitchedMode, CorrectionBuffersFollowTheSettings) {
+    FluidSettings lean;
+    lean.capacity = 400;
+    lean.iterations = 1;
+    lean.threadCount = 1;
+    FluidSolver solver(lean);
+    DamBreak scene = DamBreak::make(solver, 20, 20);
+    auto run = [&] {
+        for (int frame = 0; frame < 20; ++frame)
+            ASSERT_TRUE(solver.step(1.0f / 60.0f));
+        EXPECT_EQ(scene.escaped(solver), 0);
+    };
+    const size_t floats = 3 * sizeof(float) * lean.capacity;
+    run();
+    const size_t leanBytes = solver.memoryBytes();
+    FluidSettings mode = lean;
+    mode.pressure = GetParam().pressure;
+    mode.iterations = GetParam().iterations;
+    mode.warmStart = GetParam().warmStart;
+    ASSERT_TRUE(solver.setSettings(mode));
+    EXPECT_GE(solver.memoryBytes(), leanBytes + floats);
+    run();
+    const size_t modeBytes = solver.memoryBytes();
+    ASSERT_TRUE(solver.setSettings(lean));
+    EXPECT_LE(solver.memoryBytes() + floats, modeBytes);
+    run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fluid, SwitchedMode,
+                         ::testing::Values(ModeCase{"Jacobi", FluidPressure::Jacobi, 3, 0.0f},
+                                           ModeCase{"GridIterations", FluidPressure::Grid, 3, 0.0f},
+                                           ModeCase{"GridWarmStart", FluidPressure::Grid, 1, 0.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ThreadCase {
     const char* name;
     FluidPressure pressure;
