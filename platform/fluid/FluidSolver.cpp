@@ -545,7 +545,7 @@ size_t FluidSolver::memoryBytes() const {
                held(blockBounds_) + held(order_) + held(keys_) + held(lambda_) + held(dLambda_);
     for (int d = 0; d < 3; ++d)
         b += held(x_[d]) + held(xNext_[d]) + held(v_[d]);
-    b += grid_.memoryBytes() + pressure_.memoryBytes() + held(boundary_) + held(faces_);
+    b += grid_.memoryBytes() + pressure_.memoryBytes() + held(faces_);
     b +=
         held(colliders_) + held(freeColliders_) + held(chunkColliderStart_) + held(chunkColliders_);
     b += held(chunkContacts_);

@@ -210,8 +210,6 @@ private:
     int64_t pressureOrigin_[3] = {};
     // Per cell, for its lower face along each axis: flow sums, then displacements.
     FluidBuffer<float> faces_;
-    // Empty cells next to fluid, to sort into air and solid.
-    std::vector<uint32_t> boundary_;
     int pressureIterations_ = 0;
 
     std::vector<Collider> colliders_;

@@ -5,6 +5,7 @@
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -23,8 +24,6 @@ namespace vx {
 using namespace fluid_detail;
 
 namespace {
-// An empty cell next to fluid that has not been sorted into air or solid yet.
-constexpr uint8_t Pending = 3;
 // Largest residual left in any cell, as a share of its volume: for the flow, and for the
 // compression already there (a position fix only, which the next substep refines).
 constexpr float Tolerance = 2e-4f;
@@ -68,24 +67,22 @@ void FluidSolver::classifyCells(int dims) {
             if (insideCollider(key)) type[key] = FluidPressureGrid::Solid;
         }
     });
-    boundary_.clear();
-    for (int c = 0; c < cells; ++c) {
-        const int64_t key = fluidCell(c);
-        if (type[key] != FluidPressureGrid::Fluid) continue;
-        for (int d = 0; d < dims; ++d)
-            for (int side = -1; side <= 1; side += 2) {
-                const int64_t nb = key + side * strides[d];
-                if (type[nb] != FluidPressureGrid::Air) continue;
-                type[nb] = Pending;
-                boundary_.push_back(static_cast<uint32_t>(nb));
-            }
-    }
-    const int count = static_cast<int>(boundary_.size());
-    pool_->run((count + ClassifyBlock - 1) / ClassifyBlock, [&](int b) {
-        const int end = std::min(count, (b + 1) * ClassifyBlock);
-        for (int n = b * ClassifyBlock; n < end; ++n) {
-            const uint32_t key = boundary_[n];
-            type[key] = insideCollider(key) ? FluidPressureGrid::Solid : FluidPressureGrid::Air;
+    // The empty cells next to fluid are solid where a collider holds their centre, else air.
+    // Blocks of fluid cells look at their neighbours side by side: a cell two blocks share
+    // may be tested twice, with the same answer, and only ever turns from air to solid.
+    pool_->run((cells + ClassifyBlock - 1) / ClassifyBlock, [&](int b) {
+        const int end = std::min(cells, (b + 1) * ClassifyBlock);
+        for (int c = b * ClassifyBlock; c < end; ++c) {
+            const int64_t key = fluidCell(c);
+            if (type[key] != FluidPressureGrid::Fluid) continue;
+            for (int d = 0; d < dims; ++d)
+                for (int side = -1; side <= 1; side += 2) {
+                    const int64_t nb = key + side * strides[d];
+                    std::atomic_ref<uint8_t> cell(type[nb]);
+                    if (cell.load(std::memory_order_relaxed) != FluidPressureGrid::Air) continue;
+                    if (insideCollider(static_cast<uint32_t>(nb)))
+                        cell.store(FluidPressureGrid::Solid, std::memory_order_relaxed);
+                }
         }
     });
 }
