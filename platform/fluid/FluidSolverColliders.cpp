@@ -50,6 +50,8 @@ Vector3 applyFriction(Vector3 from, Vector3 to, Vector3 n, float friction, float
     return to - tangent * cut;
 }
 
+constexpr int MarchSteps = 32;
+
 // Moves b (local) so the particle stays outside the shape inflated by r, sweeping from a.
 // Returns whether b changed.
 bool resolve(const FluidShape& shape, Vector3 a, Vector3& b, float r, float friction) {
@@ -64,8 +66,11 @@ bool resolve(const FluidShape& shape, Vector3 a, Vector3& b, float r, float fric
         Vector3 p = a, n = na;
         bool hit = false;
         // Sphere tracing: each advance is no longer than the free distance, so no surface is
-        // skipped, however thin and however fast the particle.
-        for (int it = 0; it < 32; ++it) {
+        // skipped, however thin and however fast the particle. A particle sliding along a wall
+        // just above the tolerance takes a step per free distance, up to the limit, and finds
+        // nothing: a segment that provably stays clear skips the march (its outcome is known).
+        const bool clear = shape.marchMisses(a, b, r, tol, da, len, MarchSteps);
+        for (int it = 0; it < MarchSteps && !clear; ++it) {
             t += d / len;
             if (t >= 1) break;
             p = a + seg * t;
