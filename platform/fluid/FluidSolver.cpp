@@ -531,7 +531,8 @@ size_t FluidSolver::memoryBytes() const {
         b += (x_[d].capacity() + xNext_[d].capacity() + v_[d].capacity()) * 4;
     b += grid_.memoryBytes() + pressure_.memoryBytes() + boundary_.capacity() * 4 +
          faces_.capacity() * 4;
-    b += chunkColliderStart_.capacity() * 4 + chunkColliders_.capacity() * 4;
+    b += chunkColliderStart_.capacity() * 4 + chunkColliders_.capacity() * 4 +
+         chunkFree_.capacity() * 4;
     for (const auto& c : chunkContacts_)
         b += c.capacity() * sizeof(FluidContact);
     b += contacts_.capacity() * sizeof(FluidContact);
