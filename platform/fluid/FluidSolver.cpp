@@ -513,8 +513,10 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             }
         });
     // The next positions are idle until the first correction: the sort's scratch. In 2D and
-    // 3D alike the first two components have room for n values each.
-    grid_.sort(keys_.data(), order_.data(), n, bits, xNext_[0].data(), xNext_[1].data(), *pool_);
+    // 3D alike the first two components have room for n values each. The multipliers are
+    // idle until the sorted copy: room for the digit counts.
+    grid_.sort(keys_.data(), order_.data(), n, bits, xNext_[0].data(), xNext_[1].data(),
+               lambda_.data(), lambda_.size(), *pool_);
     auto gather = [&]<int D>(int b) {
         float* px[3] = {xs[0], xs[1], xs[2]};
         float* pv[3] = {vs[0], vs[1], vs[2]};
