@@ -396,6 +396,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     const Vector3 g = settings_.gravity;
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
     const float vmax2 = vmax * vmax;
+    predictedMove_ = predict ? vmax * dt : 0.0f;
     // Same expression in every pass, so keys and gathered positions agree bit for bit. It and
     // the scans below work on local copies: what they reach through the solver would be
     // reloaded after every store.

@@ -191,6 +191,8 @@ private:
     static constexpr int WallSamples = 32;
     // By gap to the surface, 0 .. kernel radius.
     float wallTable_[WallSamples + 2] = {};
+    // How far the last grid build moved a particle at most to predict its position.
+    float predictedMove_ = 0;
     // Per scan block: cell bounds of its particles.
     std::vector<int> blockBounds_;
     FluidGrid grid_;

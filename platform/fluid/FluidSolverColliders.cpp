@@ -159,19 +159,24 @@ void FluidSolver::prepareChunkColliders() {
     const int moves =
         settings_.iterations + 1 + (settings_.pressure == FluidPressure::Grid ? 2 : 0);
     const float margin = moves * 0.5f * settings_.spacing;
+    // The start positions lie within one predicted move of the predicted ones: that, rather
+    // than a read of each start, widens the bounds, with room for the rounding of the move.
+    const float move = predictedMove_ * 1.001f;
     const Vector3 slack = collideSlack();
     pool_->run(chunks, [&](int chunk) {
         Vector3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
         int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
         int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
-        for (int k = begin; k < end; ++k) {
-            const Vector4& o = positions_[order_[k]];
-            Vector3 p{x_[0][k], x_[1][k], dims == 3 ? x_[2][k] : 0.0f};
-            expand(lo, hi, p);
-            expand(lo, hi, Vector3(o.x, o.y, dims == 3 ? o.z : 0.0f));
-        }
-        lo = lo - Vector3(margin, margin, margin);
-        hi = hi + Vector3(margin, margin, margin);
+        const float* px = x_[0].data();
+        const float* py = x_[1].data();
+        const float* pz = dims == 3 ? x_[2].data() : nullptr;
+        for (int k = begin; k < end; ++k)
+            expand(lo, hi, Vector3(px[k], py[k], pz ? pz[k] : 0.0f));
+        const float round = 1e-5f * std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z),
+                                              std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+        const float reach = margin + move + round;
+        lo = lo - Vector3(reach, reach, reach);
+        hi = hi + Vector3(reach, reach, reach);
         int32_t* out = &chunkColliders_[static_cast<size_t>(chunk) * count];
         int found = 0;
         for (int i = 0; i < count; ++i) {
