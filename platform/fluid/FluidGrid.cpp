@@ -105,6 +105,31 @@ void sortPass(const SK* srcK, const SV* srcV, DK* dstK, DV* dstV, int n, int shi
     });
 }
 
+void countingSort(uint32_t* keys, int32_t* values, int n, size_t buckets, float* scratchKeys,
+                  float* scratchValues, Counts<float> counts) {
+    for (size_t d = 0; d < buckets; ++d)
+        counts.set(d, 0u);
+    for (int k = 0; k < n; ++k)
+        counts.set(keys[k], counts.get(keys[k]) + 1);
+    uint32_t sum = 0;
+    for (size_t d = 0; d < buckets; ++d) {
+        const uint32_t c = counts.get(d);
+        counts.set(d, sum);
+        sum += c;
+    }
+    for (int k = 0; k < n; ++k) {
+        const uint32_t key = keys[k];
+        const uint32_t slot = counts.get(key);
+        counts.set(key, slot + 1);
+        put(scratchKeys, slot, key);
+        put(scratchValues, slot, values[k]);
+    }
+    for (int k = 0; k < n; ++k) {
+        keys[k] = keyOf(scratchKeys, k);
+        values[k] = valueOf(scratchValues, k);
+    }
+}
+
 template <class C>
 void sortPasses(uint32_t* keys, int32_t* values, int n, int passes, int digitBits,
                 float* scratchKeys, float* scratchValues, Counts<C> histograms,
@@ -124,6 +149,13 @@ void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* sc
                      float* scratchValues, float* scratchCounts, size_t countRoom,
                      FluidThreadPool& pool) {
     if (n <= 1) return;
+    // On one thread, with room for a count per key: one counting pass over whole keys. The
+    // result is the same, a stable sort being unique.
+    if (pool.threadCount() == 1 && bits < 31 && (size_t(1) << bits) <= countRoom) {
+        countingSort(keys, values, n, size_t(1) << bits, scratchKeys, scratchValues,
+                     Counts<float>{scratchCounts});
+        return;
+    }
     int blocks = (n + SortBlock - 1) / SortBlock;
     // As few passes as the widest digit allows, with digits as narrow as that pass count
     // permits: the serial prefix runs over buckets x blocks.
