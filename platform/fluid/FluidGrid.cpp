@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 #include <vector>
 
 namespace vx {
@@ -48,43 +49,113 @@ inline void put(float* v, uint32_t slot, int32_t x) {
     v[slot] = std::bit_cast<float>(x);
 }
 
+// Digit counts, then slots, per (block, digit): in the grid's own array or, as bit patterns,
+// in a float buffer the caller lends.
+template <class T> struct Counts {
+    T* at;
+    uint32_t get(size_t i) const {
+        if constexpr (std::is_same_v<T, float>)
+            return std::bit_cast<uint32_t>(at[i]);
+        else
+            return at[i];
+    }
+    void set(size_t i, uint32_t v) const {
+        if constexpr (std::is_same_v<T, float>)
+            at[i] = std::bit_cast<float>(v);
+        else
+            at[i] = v;
+    }
+};
+
 // One stable counting pass over the digit at shift.
-template <class SK, class SV, class DK, class DV>
+template <class SK, class SV, class DK, class DV, class C>
 void sortPass(const SK* srcK, const SV* srcV, DK* dstK, DV* dstV, int n, int shift, int buckets,
-              std::vector<uint32_t>& histograms, FluidThreadPool& pool) {
+              Counts<C> histograms, FluidThreadPool& pool) {
     const int blocks = (n + SortBlock - 1) / SortBlock;
     pool.run(blocks, [&](int b) {
-        uint32_t* h = &histograms[static_cast<size_t>(b) * buckets];
-        std::fill(h, h + buckets, 0u);
+        const Counts<C> h{histograms.at + static_cast<size_t>(b) * buckets};
+        for (int d = 0; d < buckets; ++d)
+            h.set(d, 0u);
         int end = std::min(n, (b + 1) * SortBlock);
-        for (int k = b * SortBlock; k < end; ++k)
-            ++h[(keyOf(srcK, k) >> shift) & (buckets - 1)];
+        for (int k = b * SortBlock; k < end; ++k) {
+            const uint32_t d = (keyOf(srcK, k) >> shift) & (buckets - 1);
+            h.set(d, h.get(d) + 1);
+        }
     });
     // Exclusive prefix over (digit, block): stable, so equal keys keep their order.
     uint32_t sum = 0;
     for (int d = 0; d < buckets; ++d)
         for (int b = 0; b < blocks; ++b) {
-            uint32_t& h = histograms[static_cast<size_t>(b) * buckets + d];
-            uint32_t c = h;
-            h = sum;
+            const size_t i = static_cast<size_t>(b) * buckets + d;
+            uint32_t c = histograms.get(i);
+            histograms.set(i, sum);
             sum += c;
         }
     pool.run(blocks, [&](int b) {
-        uint32_t* h = &histograms[static_cast<size_t>(b) * buckets];
+        const Counts<C> h{histograms.at + static_cast<size_t>(b) * buckets};
         int end = std::min(n, (b + 1) * SortBlock);
         for (int k = b * SortBlock; k < end; ++k) {
             const uint32_t key = keyOf(srcK, k);
-            uint32_t slot = h[(key >> shift) & (buckets - 1)]++;
+            const uint32_t d = (key >> shift) & (buckets - 1);
+            const uint32_t slot = h.get(d);
+            h.set(d, slot + 1);
             put(dstK, slot, key);
             put(dstV, slot, valueOf(srcV, k));
         }
     });
 }
+
+void countingSort(uint32_t* keys, int32_t* values, int n, size_t buckets, float* scratchKeys,
+                  float* scratchValues, Counts<float> counts) {
+    for (size_t d = 0; d < buckets; ++d)
+        counts.set(d, 0u);
+    for (int k = 0; k < n; ++k)
+        counts.set(keys[k], counts.get(keys[k]) + 1);
+    uint32_t sum = 0;
+    for (size_t d = 0; d < buckets; ++d) {
+        const uint32_t c = counts.get(d);
+        counts.set(d, sum);
+        sum += c;
+    }
+    for (int k = 0; k < n; ++k) {
+        const uint32_t key = keys[k];
+        const uint32_t slot = counts.get(key);
+        counts.set(key, slot + 1);
+        put(scratchKeys, slot, key);
+        put(scratchValues, slot, values[k]);
+    }
+    for (int k = 0; k < n; ++k) {
+        keys[k] = keyOf(scratchKeys, k);
+        values[k] = valueOf(scratchValues, k);
+    }
+}
+
+template <class C>
+void sortPasses(uint32_t* keys, int32_t* values, int n, int passes, int digitBits,
+                float* scratchKeys, float* scratchValues, Counts<C> histograms,
+                FluidThreadPool& pool) {
+    const int buckets = 1 << digitBits;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = pass * digitBits;
+        if (pass % 2 == 0)
+            sortPass(keys, values, scratchKeys, scratchValues, n, shift, buckets, histograms, pool);
+        else
+            sortPass(scratchKeys, scratchValues, keys, values, n, shift, buckets, histograms, pool);
+    }
+}
 } // namespace
 
 void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* scratchKeys,
-                     float* scratchValues, FluidThreadPool& pool) {
+                     float* scratchValues, float* scratchCounts, size_t countRoom,
+                     FluidThreadPool& pool) {
     if (n <= 1) return;
+    // On one thread, with room for a count per key: one counting pass over whole keys. The
+    // result is the same, a stable sort being unique.
+    if (pool.threadCount() == 1 && bits < 31 && (size_t(1) << bits) <= countRoom) {
+        countingSort(keys, values, n, size_t(1) << bits, scratchKeys, scratchValues,
+                     Counts<float>{scratchCounts});
+        return;
+    }
     int blocks = (n + SortBlock - 1) / SortBlock;
     // As few passes as the widest digit allows, with digits as narrow as that pass count
     // permits: the serial prefix runs over buckets x blocks. No digit gets more buckets than
@@ -94,17 +165,15 @@ void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* sc
         MaxDigitBits);
     const int passes = std::max(1, (bits + widest - 1) / widest);
     const int digitBits = std::max(1, (bits + passes - 1) / passes);
-    const int buckets = 1 << digitBits;
-    histograms_.reserve(static_cast<size_t>(blocks) * buckets);
-    histograms_.resize(static_cast<size_t>(blocks) * buckets);
-    for (int pass = 0; pass < passes; ++pass) {
-        const int shift = pass * digitBits;
-        if (pass % 2 == 0)
-            sortPass(keys, values, scratchKeys, scratchValues, n, shift, buckets, histograms_,
-                     pool);
-        else
-            sortPass(scratchKeys, scratchValues, keys, values, n, shift, buckets, histograms_,
-                     pool);
+    const size_t counts = static_cast<size_t>(blocks) << digitBits;
+    if (counts <= countRoom) {
+        sortPasses(keys, values, n, passes, digitBits, scratchKeys, scratchValues,
+                   Counts<float>{scratchCounts}, pool);
+    } else {
+        histograms_.reserve(counts);
+        histograms_.resize(counts);
+        sortPasses(keys, values, n, passes, digitBits, scratchKeys, scratchValues,
+                   Counts<uint32_t>{histograms_.data()}, pool);
     }
     if (passes % 2 == 1)
         for (int k = 0; k < n; ++k) {

@@ -18,9 +18,10 @@ public:
     static constexpr int ChunkParticles = 192;
 
     // Stable ascending sort of keys, carrying values along; bits = significant key bits. The
-    // two scratch arrays of n floats are the caller's (buffers idle while the grid is built).
+    // two scratch arrays of n floats are the caller's (buffers idle while the grid is built),
+    // and so is the third of countRoom floats, where the digit counts go when they fit.
     void sort(uint32_t* keys, int32_t* values, int n, int bits, float* scratchKeys,
-              float* scratchValues, FluidThreadPool& pool);
+              float* scratchValues, float* scratchCounts, size_t countRoom, FluidThreadPool& pool);
     // Cells and work chunks from sorted keys, which must stay unchanged while the grid is
     // used. strideY / strideZ are the key distances of one row / one layer; dimension is 2 or
     // 3; reachX is how many cells either side along x a neighbourhood spans.

@@ -191,6 +191,64 @@ float FluidShape::distance(Vector3 p, Vector3& normal) const {
     return INFINITY;
 }
 
+bool FluidShape::marchMisses(Vector3 a, Vector3 b, float r, float tol, float da, float len,
+                             int steps) const {
+    // Box, sphere and capsule distances are at least |p_i| - e_i along any axis i (e_i the
+    // half extent, the radius, or the radius plus the half height along the capsule's axis),
+    // and along the segment |p_i| is at least the nearer end's unless the segment crosses 0.
+    // The slack covers the rounding of the points taken along the segment and of distance():
+    // some ulps of the magnitudes involved.
+    const float gap = r + tol;
+    auto clearAlong = [gap](float u, float w, float extent) {
+        const float nearest = (u > 0) == (w > 0) ? std::min(std::fabs(u), std::fabs(w)) : 0.0f;
+        const float slack = 1e-6f * (std::max(std::fabs(u), std::fabs(w)) + extent + gap);
+        return nearest - extent > gap + slack;
+    };
+    switch (type) {
+    case FluidShapeType::Box:
+        if (clearAlong(a.x, b.x, halfExtents.x) || clearAlong(a.y, b.y, halfExtents.y) ||
+            clearAlong(a.z, b.z, halfExtents.z))
+            return true;
+        break;
+    case FluidShapeType::Sphere:
+        return clearAlong(a.x, b.x, radius) || clearAlong(a.y, b.y, radius) ||
+               clearAlong(a.z, b.z, radius);
+    case FluidShapeType::Capsule:
+        return clearAlong(a.x, b.x, radius) || clearAlong(a.y, b.y, radius + halfHeight) ||
+               clearAlong(a.z, b.z, radius);
+    case FluidShapeType::Polygon:
+    case FluidShapeType::EdgeChain:
+        return false;
+    }
+    // Beside a box face, within the face's slab along the other axes, the distance is the
+    // height over the face: linear along the segment, so each step closes the same share s of
+    // the gap, which is da (1 - s)^k after k steps. A particle sliding into a wall at a shallow
+    // angle never gets near within the steps, yet would take every one of them. The margins
+    // cover the rounding of the points along the segment, step after step.
+    const float e[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+    int face = -1;
+    float scale = 0;
+    for (int i = 0; i < 3; ++i) {
+        const float u = std::fabs(pa[i]), w = std::fabs(pb[i]);
+        if (u > e[i]) {
+            if (face >= 0 || (pa[i] > 0) != (pb[i] > 0)) return false;
+            face = i;
+            scale = std::max(u, w) + e[i];
+        } else if (!(std::max(u, w) < e[i] - 4e-7f * (std::max(u, w) + e[i]))) {
+            return false;
+        }
+    }
+    if (face < 0 || !(len > 0)) return false;
+    const float share = (std::fabs(pa[face]) - std::fabs(pb[face])) / len;
+    float keep = 1.0f - std::clamp(share, 0.0f, 1.0f), left = 1.0f;
+    for (int k = steps; k > 0; k >>= 1) {
+        if (k & 1) left *= keep;
+        keep *= keep;
+    }
+    return da * left > 2.0f * tol + 4e-6f * (scale + r) * float(steps) / 32.0f;
+}
+
 void FluidShape::bounds(Vector3& lo, Vector3& hi) const {
     switch (type) {
     case FluidShapeType::Box:

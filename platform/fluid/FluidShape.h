@@ -35,6 +35,12 @@ struct FluidShape {
     // Signed distance from a local point to the surface (negative inside) and the outward
     // normal at the nearest surface point.
     float distance(Vector3 p, Vector3& normal) const;
+    // Whether sphere tracing from a towards b, `steps` steps each as long as the free distance
+    // to the surface inflated by r, ends without coming within tol of it: decided without the
+    // steps, false when that cannot be shown (polygons and chains always). da is the free
+    // distance at a, above tol; len the segment's length.
+    bool marchMisses(Vector3 a, Vector3 b, float r, float tol, float da, float len,
+                     int steps) const;
     // Local-space bounds of the surface.
     void bounds(Vector3& lo, Vector3& hi) const;
     // Empty when usable, else what is wrong.

@@ -6,6 +6,7 @@
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -397,20 +398,27 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     // Cells as wide as the kernel radius. Half as wide would cut the candidates by a tenth,
     // but with two or three particles a cell the per-cell work ate the gain.
     const float invCell[3] = {1.0f / h_, 1.0f / h_, 1.0f / h_};
+    // Border cells either side (the key scan below adds them as 1).
     const int64_t reach[3] = {1, 1, 1};
     warm_ = predict ? settings_.warmStart : 0.0f;
     const Vector3 g = settings_.gravity;
     const float vmax = settings_.maxSpeed > 0 ? settings_.maxSpeed : settings_.spacing / dt;
     const float vmax2 = vmax * vmax;
-    // Same expression in every pass, so keys and gathered positions agree bit for bit.
-    auto predicted = [&](int i, Vector3& x, Vector3& v) {
-        const Vector4& p = positions_[i];
+    predictedMove_ = predict ? vmax * dt : 0.0f;
+    // Same expression in every pass, so keys and gathered positions agree bit for bit. It and
+    // the scans below work on local copies: what they reach through the solver would be
+    // reloaded after every store.
+    const Vector4* pos = positions_.data();
+    const Vector4* vel = velocities_.data();
+    const bool twoD = twoD_;
+    auto predicted = [=](int i, Vector3& x, Vector3& v) {
+        const Vector4& p = pos[i];
         x = {p.x, p.y, p.z};
-        const Vector4& u = velocities_[i];
+        const Vector4& u = vel[i];
         v = {u.x, u.y, u.z};
         if (!predict) return;
         v = v + g * dt;
-        if (twoD_) v.z = 0;
+        if (twoD) v.z = 0;
         float s2 = v.sqrMagnitude();
         if (s2 > vmax2) v = v * (vmax / std::sqrt(s2));
         x = x + v * dt;
@@ -418,24 +426,46 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     int blocks = (n + ScanBlock - 1) / ScanBlock;
     std::vector<int>& bounds = blockBounds_;
     bounds.resize(static_cast<size_t>(blocks) * 6);
-    pool_->run(blocks, [&](int b) {
+    float* const xs[3] = {x_[0].data(), x_[1].data(), x_[2].data()};
+    float* const vs[3] = {v_[0].data(), v_[1].data(), v_[2].data()};
+    const int32_t* const ord = order_.data();
+    // Keys as the last substep's cells would give them: the fluid's extent in cells mostly
+    // stays the same, and then they are the keys.
+    const int guessLo[3] = {int(cellLo_[0]), int(cellLo_[1]), int(cellLo_[2])};
+    const uint32_t guessWidth[3] = {uint32_t(cellDims_[0]), uint32_t(cellDims_[1]),
+                                    uint32_t(cellDims_[2])};
+    auto cellScan = [&]<int D>(int b) {
+        const float inv = invCell[0];
         int lo[3] = {INT_MAX, INT_MAX, INT_MAX}, hi[3] = {INT_MIN, INT_MIN, INT_MIN};
-        int end = std::min(n, (b + 1) * ScanBlock);
+        float* px[3] = {xs[0], xs[1], xs[2]};
+        uint32_t* key = keys_.data();
+        const int gl0 = guessLo[0] - 1, gl1 = guessLo[1] - 1, gl2 = guessLo[2] - 1;
+        const uint32_t gx = guessWidth[0], gy = guessWidth[1];
+        const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
             Vector3 x, v;
-            predicted(order_[k], x, v);
-            for (int d = 0; d < dims; ++d) {
-                int c = cellOf(x[d], invCell[d]);
-                lo[d] = std::min(lo[d], c);
-                hi[d] = std::max(hi[d], c);
-                // Idle until the sorted copy below: the keys come from here.
-                x_[d][k] = x[d];
+            predicted(ord[k], x, v);
+            int c[3] = {0, 0, 0};
+            for (int d = 0; d < D; ++d) {
+                c[d] = cellOf(x[d], inv);
+                lo[d] = std::min(lo[d], c[d]);
+                hi[d] = std::max(hi[d], c[d]);
+                // Idle until the sorted copy below: the keys come from these cells.
+                px[d][k] = std::bit_cast<float>(c[d]);
             }
+            key[k] = (uint32_t(D == 3 ? c[2] - gl2 : 0) * gy + uint32_t(c[1] - gl1)) * gx +
+                     uint32_t(c[0] - gl0);
         }
         for (int d = 0; d < 3; ++d) {
             bounds[b * 6 + d] = lo[d];
             bounds[b * 6 + 3 + d] = hi[d];
         }
+    };
+    pool_->run(blocks, [&](int b) {
+        if (twoD)
+            cellScan.template operator()<2>(b);
+        else
+            cellScan.template operator()<3>(b);
     });
     int64_t lo[3] = {0, 0, 0}, width[3] = {1, 1, 1};
     bool clamped = false;
@@ -455,7 +485,10 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         lo[d] = mn;
         width[d] = std::min<int64_t>(mx - mn + 1, limit) + 2 * reach[d];
     }
+    // The guess holds when the origin and the strides match: the top may move.
+    bool guessed = !clamped && !cellsClamped_;
     for (int d = 0; d < 3; ++d) {
+        guessed = guessed && cellLo_[d] == lo[d] && (d == dims - 1 || cellDims_[d] == width[d]);
         cellLo_[d] = lo[d];
         cellDims_[d] = static_cast<int>(width[d]);
     }
@@ -465,37 +498,62 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     int bits = 1;
     while (bits < 32 && (uint64_t(1) << bits) < total)
         ++bits;
-    pool_->run(blocks, [&](int b) {
-        int end = std::min(n, (b + 1) * ScanBlock);
+    if (!guessed)
+        pool_->run(blocks, [&](int b) {
+            const float* px[3] = {xs[0], xs[1], xs[2]};
+            uint32_t* key = keys_.data();
+            // In 32 bits: cells lie within +-1e9 of each other, and the key fits (wrapping
+            // products give it all the same).
+            const int l0 = int(lo[0]), l1 = int(lo[1]), l2 = int(lo[2]);
+            const int top0 = int(width[0] - 2 * reach[0] - 1),
+                      top1 = int(width[1] - 2 * reach[1] - 1),
+                      top2 = int(width[2] - 2 * reach[2] - 1);
+            const uint32_t ux = uint32_t(wx), uy = uint32_t(wy);
+            const int end = std::min(n, (b + 1) * ScanBlock);
+            for (int k = b * ScanBlock; k < end; ++k) {
+                const uint32_t c0 =
+                    uint32_t(std::clamp(std::bit_cast<int>(px[0][k]) - l0, 0, top0) + 1);
+                const uint32_t c1 =
+                    uint32_t(std::clamp(std::bit_cast<int>(px[1][k]) - l1, 0, top1) + 1);
+                const uint32_t c2 =
+                    dims == 3 ? uint32_t(std::clamp(std::bit_cast<int>(px[2][k]) - l2, 0, top2) + 1)
+                              : 0u;
+                key[k] = (c2 * uy + c1) * ux + c0;
+            }
+        });
+    // The sorted velocities and the correction coefficients are written only below: the
+    // sort's scratch and room for its digit counts. In 2D and 3D alike the first two
+    // velocity components have room for n values each.
+    grid_.sort(keys_.data(), order_.data(), n, bits, v_[0].data(), v_[1].data(), dLambda_.data(),
+               dLambda_.size(), *pool_);
+    auto gather = [&]<int D>(int b) {
+        float* px[3] = {xs[0], xs[1], xs[2]};
+        float* pv[3] = {vs[0], vs[1], vs[2]};
+        // No carried multipliers in the fused grid path.
+        float* lam = lambda_.empty() ? nullptr : lambda_.data();
+        float* dlam = dLambda_.data();
+        const float warmShare = warm_;
+        const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
-            int64_t c[3] = {0, 0, 0};
-            for (int d = 0; d < dims; ++d)
-                c[d] = std::clamp<int64_t>(cellOf(x_[d][k], invCell[d]) - lo[d], 0,
-                                           width[d] - 2 * reach[d] - 1) +
-                       reach[d];
-            keys_[k] = static_cast<uint32_t>((c[2] * wy + c[1]) * wx + c[0]);
-        }
-    });
-    // The sorted velocities are written only below: the sort's scratch. In 2D and 3D alike the
-    // first two components have room for n values each.
-    grid_.sort(keys_.data(), order_.data(), n, bits, v_[0].data(), v_[1].data(), *pool_);
-    float* lam = lambda_.empty() ? nullptr : lambda_.data();
-    pool_->run(blocks, [&](int b) {
-        int end = std::min(n, (b + 1) * ScanBlock);
-        for (int k = b * ScanBlock; k < end; ++k) {
-            int i = order_[k];
+            const int i = ord[k];
             Vector3 x, v;
             predicted(i, x, v);
-            for (int d = 0; d < dims; ++d) {
-                x_[d][k] = x[d];
-                v_[d][k] = v[d];
+            for (int d = 0; d < D; ++d) {
+                px[d][k] = x[d];
+                pv[d][k] = v[d];
             }
             // The multiplier a particle ended its last substep with rides in the fourth
             // component of its velocity.
-            float warm = warm_ * velocities_[i].w;
+            const float warm = warmShare * vel[i].w;
             if (lam) lam[k] = warm;
-            dLambda_[k] = warm;
+            dlam[k] = warm;
         }
+    };
+    pool_->run(blocks, [&](int b) {
+        if (twoD)
+            gather.template operator()<2>(b);
+        else
+            gather.template operator()<3>(b);
     });
     // The masked lanes past the end multiply finite values only.
     for (int d = 0; d < dims; ++d)
@@ -548,7 +606,7 @@ size_t FluidSolver::memoryBytes() const {
     b += grid_.memoryBytes() + pressure_.memoryBytes() + held(faces_);
     b +=
         held(colliders_) + held(freeColliders_) + held(chunkColliderStart_) + held(chunkColliders_);
-    b += held(chunkContacts_);
+    b += held(chunkContacts_) + held(chunkFree_);
     for (const auto& c : chunkContacts_)
         b += held(c);
     b += held(contacts_);

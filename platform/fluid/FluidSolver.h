@@ -145,7 +145,15 @@ private:
     // particle ends with is the one the last density pass measured.
     template <int D> void finalPass(float dt, bool last);
     // Keeps one particle out of the chunk's colliders; a is its substep start position.
-    void collide(int chunk, Vector3 a, Vector3& b, float dt);
+    // Inline (FluidSolverDetail.h): most particles leave through the chunk's free box.
+    inline void collide(int chunk, Vector3 a, Vector3& b, float dt);
+    void collideNear(int chunk, Vector3 a, Vector3& b, float dt);
+    // How far beyond a collider's swept bounds collide and gatherContacts still test it.
+    Vector3 collideSlack() const {
+        return {settings_.spacing, settings_.spacing, settings_.spacing};
+    }
+    // Whether p lies inside the chunk's free box.
+    inline bool inFreeBox(int chunk, Vector3 p) const;
     void gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt, bool last);
     void release(int index);
     bool inOrder(int index) const { return (inOrder_[index >> 6] >> (index & 63)) & 1; }
@@ -195,6 +203,8 @@ private:
     static constexpr int WallSamples = 32;
     // By gap to the surface, 0 .. kernel radius.
     float wallTable_[WallSamples + 2] = {};
+    // How far the last grid build moved a particle at most to predict its position.
+    float predictedMove_ = 0;
     // Per scan block: cell bounds of its particles.
     std::vector<int> blockBounds_;
     FluidGrid grid_;
@@ -216,6 +226,9 @@ private:
     std::vector<int32_t> freeColliders_;
     // Per work chunk: indices into colliders_ of those that can touch its particles.
     std::vector<int32_t> chunkColliderStart_, chunkColliders_;
+    // Per work chunk, lower then upper corner: a box that none of its colliders' bounds as
+    // collide and gatherContacts test them (swept, inflated, with slack) reach.
+    std::vector<float> chunkFree_;
     std::vector<std::vector<FluidContact>> chunkContacts_;
     std::vector<FluidContact> contacts_;
     CollisionEvent collisionEvent_;

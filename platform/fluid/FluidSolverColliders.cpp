@@ -50,6 +50,8 @@ Vector3 applyFriction(Vector3 from, Vector3 to, Vector3 n, float friction, float
     return to - tangent * cut;
 }
 
+constexpr int MarchSteps = 32;
+
 // Moves b (local) so the particle stays outside the shape inflated by r, sweeping from a.
 // Returns whether b changed.
 bool resolve(const FluidShape& shape, Vector3 a, Vector3& b, float r, float friction) {
@@ -64,8 +66,11 @@ bool resolve(const FluidShape& shape, Vector3 a, Vector3& b, float r, float fric
         Vector3 p = a, n = na;
         bool hit = false;
         // Sphere tracing: each advance is no longer than the free distance, so no surface is
-        // skipped, however thin and however fast the particle.
-        for (int it = 0; it < 32; ++it) {
+        // skipped, however thin and however fast the particle. A particle sliding along a wall
+        // just above the tolerance takes a step per free distance, up to the limit, and finds
+        // nothing: a segment that provably stays clear skips the march (its outcome is known).
+        const bool clear = shape.marchMisses(a, b, r, tol, da, len, MarchSteps);
+        for (int it = 0; it < MarchSteps && !clear; ++it) {
             t += d / len;
             if (t >= 1) break;
             p = a + seg * t;
@@ -139,25 +144,39 @@ void FluidSolver::prepareChunkColliders() {
     int count = static_cast<int>(colliders_.size());
     chunkColliderStart_.assign(static_cast<size_t>(chunks) + 1, 0);
     chunkColliders_.resize(static_cast<size_t>(chunks) * std::max(count, 1));
-    if (count == 0) return;
+    chunkFree_.resize(static_cast<size_t>(chunks) * 6);
+    if (count == 0) {
+        for (int chunk = 0; chunk < chunks; ++chunk)
+            for (int d = 0; d < 3; ++d) {
+                chunkFree_[chunk * 6 + d] = -INFINITY;
+                chunkFree_[chunk * 6 + 3 + d] = INFINITY;
+            }
+        return;
+    }
     const int dims = twoD_ ? 2 : 3;
     // Particles move at most half a spacing per correction pass; the grid solve adds two (the
     // flow's correction and the drift's).
     const int moves =
         settings_.iterations + 1 + (settings_.pressure == FluidPressure::Grid ? 2 : 0);
     const float margin = moves * 0.5f * settings_.spacing;
+    // The start positions lie within one predicted move of the predicted ones: that, rather
+    // than a read of each start, widens the bounds, with room for the rounding of the move.
+    const float move = predictedMove_ * 1.001f;
+    const Vector3 slack = collideSlack();
     pool_->run(chunks, [&](int chunk) {
         Vector3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
         int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
         int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
-        for (int k = begin; k < end; ++k) {
-            const Vector4& o = positions_[order_[k]];
-            Vector3 p{x_[0][k], x_[1][k], dims == 3 ? x_[2][k] : 0.0f};
-            expand(lo, hi, p);
-            expand(lo, hi, Vector3(o.x, o.y, dims == 3 ? o.z : 0.0f));
-        }
-        lo = lo - Vector3(margin, margin, margin);
-        hi = hi + Vector3(margin, margin, margin);
+        const float* px = x_[0].data();
+        const float* py = x_[1].data();
+        const float* pz = dims == 3 ? x_[2].data() : nullptr;
+        for (int k = begin; k < end; ++k)
+            expand(lo, hi, Vector3(px[k], py[k], pz ? pz[k] : 0.0f));
+        const float round = 1e-5f * std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z),
+                                              std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+        const float reach = margin + move + round;
+        lo = lo - Vector3(reach, reach, reach);
+        hi = hi + Vector3(reach, reach, reach);
         int32_t* out = &chunkColliders_[static_cast<size_t>(chunk) * count];
         int found = 0;
         for (int i = 0; i < count; ++i) {
@@ -169,15 +188,59 @@ void FluidSolver::prepareChunkColliders() {
             out[found++] = i;
         }
         chunkColliderStart_[chunk + 1] = found;
+        // The free box: cut, for each collider in turn, on the side that keeps the most of
+        // the chunk's reach. Its faces are the colliders' own bounds, so inside it (strictly)
+        // each collider's test rejects the particle exactly as it would have.
+        float freeLo[3] = {-INFINITY, -INFINITY, -INFINITY},
+              freeHi[3] = {INFINITY, INFINITY, INFINITY};
+        float reachLo[3] = {lo.x, lo.y, lo.z}, reachHi[3] = {hi.x, hi.y, hi.z};
+        for (int f = 0; f < found; ++f) {
+            const Collider& c = colliders_[out[f]];
+            const Vector3 rlo = c.worldLo - slack, rhi = c.worldHi + slack;
+            const float cutLo[3] = {rlo.x, rlo.y, rlo.z}, cutHi[3] = {rhi.x, rhi.y, rhi.z};
+            bool apart = false;
+            for (int d = 0; d < 3; ++d)
+                apart = apart || freeHi[d] <= cutLo[d] || freeLo[d] >= cutHi[d];
+            if (apart) continue;
+            int bestAxis = 0;
+            bool bestBelow = true;
+            float bestKept = -1;
+            for (int d = 0; d < dims; ++d)
+                for (bool below : {true, false}) {
+                    float kept = 1;
+                    for (int e = 0; e < dims; ++e) {
+                        float l = reachLo[e], h = reachHi[e];
+                        if (e == d && below) h = std::min(h, cutLo[d]);
+                        if (e == d && !below) l = std::max(l, cutHi[d]);
+                        kept *= std::max(0.0f, h - l);
+                    }
+                    if (kept > bestKept) {
+                        bestKept = kept;
+                        bestAxis = d;
+                        bestBelow = below;
+                    }
+                }
+            if (bestBelow) {
+                freeHi[bestAxis] = std::min(freeHi[bestAxis], cutLo[bestAxis]);
+                reachHi[bestAxis] = std::min(reachHi[bestAxis], cutLo[bestAxis]);
+            } else {
+                freeLo[bestAxis] = std::max(freeLo[bestAxis], cutHi[bestAxis]);
+                reachLo[bestAxis] = std::max(reachLo[bestAxis], cutHi[bestAxis]);
+            }
+        }
+        for (int d = 0; d < 3; ++d) {
+            chunkFree_[chunk * 6 + d] = freeLo[d];
+            chunkFree_[chunk * 6 + 3 + d] = freeHi[d];
+        }
     });
 }
 
-void FluidSolver::collide(int chunk, Vector3 a, Vector3& b, float) {
+void FluidSolver::collideNear(int chunk, Vector3 a, Vector3& b, float) {
     int count = chunkColliderStart_[chunk + 1];
     if (count == 0) return;
     const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
     const float r = settings_.radius;
-    const Vector3 slack(settings_.spacing, settings_.spacing, settings_.spacing);
+    const Vector3 slack = collideSlack();
     for (int i = 0; i < count; ++i) {
         const Collider& c = colliders_[list[i]];
         // Most particles of a chunk are far from its colliders: the swept world bounds reject
@@ -197,13 +260,13 @@ void FluidSolver::collide(int chunk, Vector3 a, Vector3& b, float) {
 void FluidSolver::gatherContacts(int chunk, int k, Vector3 x, Vector3& v, Vector3 vOld, float dt,
                                  bool last) {
     int count = chunkColliderStart_[chunk + 1];
-    if (count == 0) return;
+    if (count == 0 || inFreeBox(chunk, x)) return;
     const int32_t* list = &chunkColliders_[static_cast<size_t>(chunk) * colliders_.size()];
     const float r = settings_.radius;
     const float range = settings_.contactOffset;
     // The local box at the end pose lies within the swept world bounds: those reject most
     // particles before the transform. The slack covers the transform's rounding.
-    const Vector3 slack(settings_.spacing, settings_.spacing, settings_.spacing);
+    const Vector3 slack = collideSlack();
     for (int i = 0; i < count; ++i) {
         const Collider& c = colliders_[list[i]];
         if (outside(x, x, c.worldLo - slack, c.worldHi + slack)) continue;

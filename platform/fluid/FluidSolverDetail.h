@@ -21,6 +21,16 @@ struct FluidSolver::Collider {
     Vector3 worldLo, worldHi;
 };
 
+inline bool FluidSolver::inFreeBox(int chunk, Vector3 p) const {
+    const float* f = &chunkFree_[static_cast<size_t>(chunk) * 6];
+    return p.x > f[0] && p.y > f[1] && p.z > f[2] && p.x < f[3] && p.y < f[4] && p.z < f[5];
+}
+
+inline void FluidSolver::collide(int chunk, Vector3 a, Vector3& b, float dt) {
+    if (inFreeBox(chunk, a) && inFreeBox(chunk, b)) return;
+    collideNear(chunk, a, b, dt);
+}
+
 namespace fluid_detail {
 
 inline FluidMatrix3 toMatrix(Quaternion q) {

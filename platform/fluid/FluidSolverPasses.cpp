@@ -482,8 +482,11 @@ template <int D> void FluidSolver::finalPass(float dt, bool last) {
                     v = v * retain;
                     const float s2 = v.sqrMagnitude();
                     if (s2 > vmax * vmax) v = v * (vmax / std::sqrt(s2));
-                    const Vector4& u = velocities_[i];
-                    gatherContacts(chunk, kp, x, v, Vector3(u.x, u.y, u.z), dt, last);
+                    // Most particles lie in the chunk's free box, far from any collider.
+                    if (!inFreeBox(chunk, x)) {
+                        const Vector4& u = velocities_[i];
+                        gatherContacts(chunk, kp, x, v, Vector3(u.x, u.y, u.z), dt, last);
+                    }
                     // The fourth component keeps the density ratio the density pass left.
                     start = Vector4(x, start.w);
                     velocities_[i] = Vector4(v, warm ? lambda_[kp] : 0.0f);

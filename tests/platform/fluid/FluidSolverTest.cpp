@@ -316,4 +316,41 @@ INSTANTIATE_TEST_SUITE_P(Fluid, SameResultsForAnyThreadCount,
                                            ThreadCase{"Grid", FluidPressure::Grid, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The neighbour grid reuses the last layout of its cells when the fluid's extent allows:
+// the density measured after particles moved must match a solver that never had a layout.
+TEST(FluidSolver, DensityMatchesAFreshSolverAfterTheExtentChanges) {
+    struct Case {
+        const char* name;
+        // Which particles move, and by how much (in kernel radii).
+        bool (*moves)(Vector4 p, float lo, float hi);
+        Vector3 by;
+    };
+    const Case cases[] = {
+        {"right column out", [](Vector4 p, float, float hi) { return p.x > hi; }, {3, 0, 0}},
+        {"top row up", [](Vector4 p, float, float hi) { return p.y > hi; }, {0, 3, 0}},
+        {"left column out", [](Vector4 p, float lo, float) { return p.x < lo; }, {-3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        FluidSettings s;
+        s.capacity = 400;
+        s.threadCount = 1;
+        FluidSolver moved(s);
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 20; ++i)
+                // From mid-cell, so that the step leaves the lowest cells as they were.
+                moved.emit({0.07f + i * s.spacing, 0.07f + j * s.spacing, 0});
+        moved.step(1.0f / 60.0f);
+        const float lo = 0.07f + 0.5f * s.spacing, hi = 0.07f + 18.5f * s.spacing;
+        const Vector3 by = c.by * moved.kernelRadius();
+        for (Vector4& p : moved.positions())
+            if (c.moves(p, lo, hi)) p = p + Vector4(by, 0);
+        FluidSolver fresh(s);
+        for (const Vector4& p : moved.positions())
+            fresh.emit({p.x, p.y, p.z});
+        const FluidDensityStats a = moved.measureDensity(), b = fresh.measureDensity();
+        EXPECT_NEAR(a.maxDensityRatio, b.maxDensityRatio, 1e-4f) << c.name;
+        EXPECT_NEAR(a.meanError, b.meanError, 1e-5f) << c.name;
+    }
+}
+
 } // namespace
