@@ -1,9 +1,12 @@
 #include "platform/fluid/FluidPressureGrid.h"
 
+#include "platform/fluid/FluidSimd.h"
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace vx {
 
@@ -65,6 +68,124 @@ template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
     const size_t size = blockCells(n, pool);
     const int blocks = static_cast<int>((n + size - 1) / size);
     pool.run(blocks, [&](int b) { fn(size_t(b) * size, std::min(n, size_t(b + 1) * size)); });
+}
+
+using fluid_simd::F;
+using fluid_simd::I;
+using fluid_simd::Lanes;
+using fluid_simd::load;
+using fluid_simd::store;
+typedef uint8_t Bytes __attribute__((vector_size(Lanes)));
+typedef float Quad __attribute__((vector_size(16)));
+
+constexpr I EvenLanes = {-1, 0, -1, 0, -1, 0, -1, 0};
+constexpr I OddLanes = {0, -1, 0, -1, 0, -1, 0, -1};
+
+inline F diagLanes(const uint8_t* d) {
+#if defined(__AVX2__)
+    const __m256 v = _mm256_cvtepi32_ps(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d))));
+    F r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+#else
+    Bytes v;
+    std::memcpy(&v, d, sizeof v);
+    return __builtin_convertvector(v, F);
+#endif
+}
+
+// One colour's cells of the n cells of a row from c: x = (b + the neighbours' sum) / diag where
+// diag > 0; first (0 or 1) is the offset of the row's first cell of that colour. FromZero
+// takes the neighbours as 0. The same bits as cell by cell: vectors rewrite the other colour's
+// cells unchanged, and the last one overlaps the one before, recomputing the same values (a
+// colour's new values depend on the other colour only).
+template <bool Three, bool FromZero>
+void sweepRow(float* x, const float* b, const uint8_t* diag, int c, int n, int first, int sy,
+              int sz) {
+    if (n < Lanes) {
+        for (int f = c + first; f < c + n; f += 2) {
+            if (!(diag[f] > 0)) continue;
+            if (FromZero) {
+                x[f] = (b[f] + 0.0f) / float(diag[f]);
+                continue;
+            }
+            float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
+            if (Three) nb += x[f - sz] + x[f + sz];
+            x[f] = (b[f] + nb) / float(diag[f]);
+        }
+        return;
+    }
+    // The neighbours along the row come from the vectors either side, not from memory: a
+    // load that straddles the last store would wait for it.
+    auto update = [&](int f, F left, F here, F right) {
+        const I colour = ((f - c - first) & 1) ? OddLanes : EvenLanes;
+        const F d = diagLanes(diag + f);
+        F v;
+        if (FromZero) {
+            v = (load(b + f) + 0.0f) / d;
+        } else {
+            F nb = left + right + load(x + f - sy) + load(x + f + sy);
+            if (Three) nb += load(x + f - sz) + load(x + f + sz);
+            v = (load(b + f) + nb) / d;
+        }
+        store(x + f, (colour & (d > 0.0f)) ? v : here);
+    };
+    F before = load(x + c - Lanes), here = load(x + c);
+    int o = 0;
+    for (; o + Lanes <= n; o += Lanes) {
+        const F after = load(x + c + o + Lanes);
+        update(c + o, __builtin_shufflevector(before, here, 7, 8, 9, 10, 11, 12, 13, 14), here,
+               __builtin_shufflevector(here, after, 1, 2, 3, 4, 5, 6, 7, 8));
+        before = here;
+        here = after;
+    }
+    if (o < n) {
+        // The last vector overlaps the one before it and recomputes the same values there.
+        const int f = c + n - Lanes;
+        update(f, load(x + f - 1), load(x + f), load(x + f + 1));
+    }
+}
+
+// x += the coarse value over the fluid cells of the n cells of a fine row from c (its first
+// interior cell): interior cell i takes the coarse row's (i + 1) / 2.
+void prolongRow(float* x, const uint8_t* diag, const float* coarse, int c, int n) {
+    int o = 0;
+    for (; o + Lanes <= n; o += Lanes) {
+        Quad q;
+        std::memcpy(&q, coarse + 1 + o / 2, sizeof q);
+        const F add = __builtin_shufflevector(q, q, 0, 0, 1, 1, 2, 2, 3, 3);
+        const F v = load(x + c + o);
+        store(x + c + o, diagLanes(diag + c + o) > 0.0f ? v + add : v);
+    }
+    for (; o < n; ++o)
+        if (diag[c + o] > 0) x[c + o] += coarse[(o + 2) / 2];
+}
+
+// r = b - A x over the n cells of a row from c (0 where diag is 0), into out. The last vector
+// overlaps the one before: reads reach one cell past either end only.
+template <bool Three>
+void residualRow(const float* x, const float* b, const uint8_t* diag, int c, int n, int sy, int sz,
+                 float* out) {
+    auto one = [&](int f) {
+        if (!(diag[f] > 0)) return 0.0f;
+        float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
+        if (Three) nb += x[f - sz] + x[f + sz];
+        return b[f] - (float(diag[f]) * x[f] - nb);
+    };
+    if (n < Lanes) {
+        for (int o = 0; o < n; ++o)
+            out[o] = one(c + o);
+        return;
+    }
+    for (int o = 0; o < n; o += Lanes) {
+        const int p = std::min(o, n - Lanes), f = c + p;
+        const F d = diagLanes(diag + f);
+        F nb = load(x + f - 1) + load(x + f + 1) + load(x + f - sy) + load(x + f + sy);
+        if (Three) nb += load(x + f - sz) + load(x + f + sz);
+        const F r = load(b + f) - (d * load(x + f) - nb);
+        store(out + p, d > 0.0f ? r : F{});
+    }
 }
 
 } // namespace
@@ -173,31 +294,109 @@ void FluidPressureGrid::applyA(const float* const* in, float* const* out, int ma
     });
 }
 
-void FluidPressureGrid::smooth(Level& l, int colour, int mask, FluidThreadPool& pool,
-                               bool fromZero) const {
-    const int sy = l.nx, sz = l.nx * l.ny;
+namespace {
+using Stage = FluidPressureGrid::Stage;
+// The stages of the walks over a level: the sweeps before the coarse correction, the
+// prolongation and the sweeps after it, and the coarsest level's forward then backward
+// sweeps (the coarsest solve stays a symmetric operator).
+struct SweepTables {
+    std::array<Stage, 2 * Smoothing> before{};
+    std::array<Stage, 2 * Smoothing + 1> after{};
+    std::array<Stage, 4 * CoarsestSweeps> coarsest{};
+};
+constexpr SweepTables makeSweeps() {
+    SweepTables t;
+    for (int s = 0; s < Smoothing; ++s) {
+        t.before[2 * s] = s == 0 ? Stage::RedFromZero : Stage::Red;
+        t.before[2 * s + 1] = Stage::Black;
+        t.after[2 * s + 1] = Stage::Black;
+        t.after[2 * s + 2] = Stage::Red;
+    }
+    t.after[0] = Stage::Prolong;
+    for (int s = 0; s < CoarsestSweeps; ++s) {
+        t.coarsest[2 * s] = s == 0 ? Stage::RedFromZero : Stage::Red;
+        t.coarsest[2 * s + 1] = Stage::Black;
+        t.coarsest[2 * (CoarsestSweeps + s)] = Stage::Black;
+        t.coarsest[2 * (CoarsestSweeps + s) + 1] = Stage::Red;
+    }
+    return t;
+}
+constexpr SweepTables Sweeps = makeSweeps();
+} // namespace
+
+void FluidPressureGrid::walk(Level& l, const Stage* stages, int count, int mask,
+                             FluidThreadPool& pool, const Level* coarse) const {
     const bool three = l.nz > 1;
+    const int sy = l.nx, sz = l.nx * l.ny, n = l.nx - 2;
     const uint8_t* diag = l.diag.data();
-    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int j, int k) {
-        // Cells of one colour: (i + j + k) % 2 == colour, starting from i = 1.
-        const int first = ((1 + j + k) & 1) == colour ? 0 : 1;
-        for (int slot = 0; slot < Slots; ++slot) {
-            if (!((mask >> slot) & 1)) continue;
-            const float* b = rhsOf(l, slot);
-            float* x = l.x[slot].data();
-            if (fromZero) {
-                // The neighbours' sum from x = 0 is +0: the same bits as reading zeros.
-                for (int c = c0 + first; c < c0 + l.nx - 2; c += 2)
-                    if (diag[c] > 0) x[c] = (b[c] + 0.0f) / float(diag[c]);
-                continue;
-            }
-            for (int c = c0 + first; c < c0 + l.nx - 2; c += 2) {
-                if (!(diag[c] > 0)) continue;
-                float nb = x[c - 1] + x[c + 1] + x[c - sy] + x[c + sy];
-                if (three) nb += x[c - sz] + x[c + sz];
-                x[c] = (b[c] + nb) / float(diag[c]);
+    const int units = three ? l.nz - 2 : l.ny - 2;
+    const int unitRows = three ? l.ny - 2 : 1;
+    auto stage = [&](int s, int u) {
+        const int k = three ? u + 1 : 0;
+        for (int row = 0; row < unitRows; ++row) {
+            const int j = three ? row + 1 : u + 1;
+            const int c = (k * l.ny + j) * l.nx + 1;
+            const Stage st = stages[s];
+            const int first = ((1 + j + k) & 1) == (st == Stage::Black ? 1 : 0) ? 0 : 1;
+            for (int slot = 0; slot < Slots; ++slot) {
+                if (!((mask >> slot) & 1)) continue;
+                float* x = l.x[slot].data();
+                const float* b = rhsOf(l, slot);
+                if (st == Stage::Prolong) {
+                    const int cj = (j + 1) / 2, ck = three ? (k + 1) / 2 : 0;
+                    const float* cx = coarse->x[slot].data() +
+                                      (static_cast<size_t>(ck) * coarse->ny + cj) * coarse->nx;
+                    prolongRow(x, diag, cx, c, n);
+                } else if (st == Stage::RedFromZero) {
+                    if (three)
+                        sweepRow<true, true>(x, b, diag, c, n, first, sy, sz);
+                    else
+                        sweepRow<false, true>(x, b, diag, c, n, first, sy, sz);
+                } else if (three) {
+                    sweepRow<true, false>(x, b, diag, c, n, first, sy, sz);
+                } else {
+                    sweepRow<false, false>(x, b, diag, c, n, first, sy, sz);
+                }
             }
         }
+    };
+    // Stage s of a unit needs stage s - 1 done on its neighbours and nothing later, so one
+    // walk runs the stages as a pipeline, stage s a unit behind stage s - 1. Split over
+    // tasks, each task first walks the units it can finish alone (stage s stops s units
+    // short of the next task's and starts s + 1 into its own), then the gaps between tasks
+    // are closed. Either way every unit sees the same values as stage-by-stage passes would.
+    const int threads = pool.threadCount();
+    int tasks = 1;
+    if (static_cast<size_t>(l.nx) * l.ny * l.nz >= SerialCells && threads > 1) {
+        tasks = units / (2 * count + 1);
+        // Whole rounds of the threads where that leaves several tasks each.
+        if (tasks > 2 * threads)
+            tasks = 2 * threads;
+        else if (tasks > threads)
+            tasks -= tasks % threads;
+        tasks = std::max(tasks, 1);
+    }
+    auto own = [&](int t) {
+        const int a = units * t / tasks, b = units * (t + 1) / tasks;
+        auto lo = [&](int s) { return t == 0 ? 0 : a + s + 1; };
+        auto hi = [&](int s) { return t == tasks - 1 ? units : b - s; };
+        const int last = hi(0) + count - 1;
+        for (int step = lo(0); step < last; ++step)
+            for (int s = 0; s < count && s <= step; ++s) {
+                const int u = step - s;
+                if (u >= lo(s) && u < hi(s)) stage(s, u);
+            }
+    };
+    if (tasks == 1) {
+        own(0);
+        return;
+    }
+    pool.runEach(tasks, own);
+    pool.runEach(tasks - 1, [&](int t) {
+        const int b = units * (t + 1) / tasks;
+        for (int s = 0; s < count; ++s)
+            for (int u = b - s; u < b + s + 1; ++u)
+                stage(s, u);
     });
 }
 
@@ -215,75 +414,56 @@ void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool) {
     // the first sweep takes its neighbours as 0 instead of clearing the level. Cells that
     // are not fluid are never written and stay 0 from prepareLevels.
     if (level + 1 == used_) {
-        // Forward then backward sweeps: the coarsest solve stays a symmetric operator.
-        for (int s = 0; s < CoarsestSweeps; ++s) {
-            smooth(l, 0, mask, pool, s == 0);
-            smooth(l, 1, mask, pool);
-        }
-        for (int s = 0; s < CoarsestSweeps; ++s) {
-            smooth(l, 1, mask, pool);
-            smooth(l, 0, mask, pool);
-        }
+        walk(l, Sweeps.coarsest.data(), int(Sweeps.coarsest.size()), mask, pool);
         return;
     }
-    for (int s = 0; s < Smoothing; ++s) {
-        smooth(l, 0, mask, pool, s == 0);
-        smooth(l, 1, mask, pool);
-    }
+    walk(l, Sweeps.before.data(), int(Sweeps.before.size()), mask, pool);
     Level& c = levels_[level + 1];
     // The coarse Laplacian spans cells twice as wide: residuals summed over the 2^d children
     // and scaled by 4 / 2^d. Prolongation copies the coarse value back, the transpose up to
     // that scale, so the cycle is symmetric and CG may use it.
     const float scale = c.nz == 1 ? 1.0f : 0.5f;
-    // r = b - A x of a fine cell, computed where the restriction needs it: no pass of its own.
-    // Fluid cells are never on the border, so their neighbours exist; other cells give 0.
+    // r = b - A x of the fine rows, computed where the restriction needs them: no pass of
+    // their own. Fluid cells are never on the border, so their neighbours exist; rows on the
+    // border are all 0.
     const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
     const uint8_t* diag = l.diag.data();
-    auto residual = [&](const float* x, const float* b, int f) {
-        if (!(diag[f] > 0)) return 0.0f;
-        float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
-        if (three) nb += x[f - sz] + x[f + sz];
-        return b[f] - (float(diag[f]) * x[f] - nb);
-    };
+    // Coarse cells a chunk, so the fine residual rows stay in a small buffer.
+    constexpr int Chunk = 64;
     forRows(c.nx, c.ny, c.nz, pool, [&](int c0, int j, int k) {
+        float fine[4][2 * Chunk];
+        const int children = three ? 4 : 2;
         for (int slot = 0; slot < Slots; ++slot) {
             if (!((mask >> slot) & 1)) continue;
             const float* x = l.x[slot].data();
             const float* b = rhsOf(l, slot);
             float* cb = c.b[slot].data();
-            for (int i = 1; i < c.nx - 1; ++i) {
-                float sum = 0;
-                if (c.type[c0 + i - 1] == Fluid)
-                    for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
-                        for (int dj = -1; dj <= 0; ++dj)
-                            for (int di = -1; di <= 0; ++di) {
-                                const int fi = 2 * i + di, fj = 2 * j + dj;
-                                const int fk = c.nz == 1 ? 0 : 2 * k + dk;
-                                if (fi >= l.nx || fj >= l.ny || fk >= l.nz) continue;
-                                sum += residual(x, b, (fk * l.ny + fj) * l.nx + fi);
-                            }
-                cb[c0 + i - 1] = scale * sum;
+            for (int i0 = 1; i0 < c.nx - 1; i0 += Chunk) {
+                const int m = std::min(Chunk, c.nx - 1 - i0);
+                for (int q = 0; q < children; ++q) {
+                    const int fj = 2 * j - 1 + (q & 1), fk = three ? 2 * k - 1 + (q >> 1) : 0;
+                    if (fj >= l.ny - 1 || (three && fk >= l.nz - 1)) {
+                        std::fill(fine[q], fine[q] + 2 * m, 0.0f);
+                        continue;
+                    }
+                    const int f = (fk * l.ny + fj) * l.nx + 2 * i0 - 1;
+                    if (three)
+                        residualRow<true>(x, b, diag, f, 2 * m, sy, sz, fine[q]);
+                    else
+                        residualRow<false>(x, b, diag, f, 2 * m, sy, sz, fine[q]);
+                }
+                for (int i = 0; i < m; ++i) {
+                    float sum = 0;
+                    for (int q = 0; q < children; ++q)
+                        sum = sum + fine[q][2 * i] + fine[q][2 * i + 1];
+                    cb[c0 + i0 + i - 1] = c.type[c0 + i0 + i - 1] == Fluid ? scale * sum : 0.0f;
+                }
             }
         }
     });
     vcycle(level + 1, mask, pool);
-    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int j, int k) {
-        const int cj = (j + 1) / 2, ck = l.nz == 1 ? 0 : (k + 1) / 2;
-        for (int slot = 0; slot < Slots; ++slot) {
-            if (!((mask >> slot) & 1)) continue;
-            const float* row = &c.x[slot][(static_cast<size_t>(ck) * c.ny + cj) * c.nx];
-            float* x = l.x[slot].data();
-            for (int i = 1; i < l.nx - 1; ++i) {
-                const int f = c0 + i - 1;
-                if (l.diag[f] > 0) x[f] += row[(i + 1) / 2];
-            }
-        }
-    });
-    for (int s = 0; s < Smoothing; ++s) {
-        smooth(l, 1, mask, pool);
-        smooth(l, 0, mask, pool);
-    }
+    walk(l, Sweeps.after.data(), int(Sweeps.after.size()), mask, pool, &c);
 }
 
 int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool,

@@ -50,6 +50,10 @@ public:
                    int* iterations);
     size_t memoryBytes() const;
 
+    // What one walk over a level does to a row: a sweep of one colour (red: i + j + k even),
+    // the first one from x = 0, or the coarse correction added.
+    enum class Stage : uint8_t { Red, Black, RedFromZero, Prolong };
+
 private:
     struct Level {
         int nx = 0, ny = 0, nz = 1;
@@ -64,8 +68,9 @@ private:
     void prepareLevels(FluidThreadPool& pool);
     // The kernels work on the slots set in mask; applyA on the finest level.
     void applyA(const float* const* in, float* const* out, int mask, FluidThreadPool& pool) const;
-    // fromZero: sweep as if x were 0 (the first sweep of a cycle).
-    void smooth(Level& l, int colour, int mask, FluidThreadPool& pool, bool fromZero = false) const;
+    // The stages in order over every row of a level (coarse: the level below, to prolong).
+    void walk(Level& l, const Stage* stages, int count, int mask, FluidThreadPool& pool,
+              const Level* coarse = nullptr) const;
     void vcycle(size_t level, int mask, FluidThreadPool& pool);
     // The right-hand side (the residual, on the finest level) of a slot on a level.
     float* rhsOf(Level& l, int slot) const {
