@@ -98,53 +98,48 @@ inline F diagLanes(const uint8_t* d) {
 // One colour's cells of the n cells of a row from c: x = (b + the neighbours' sum) / diag where
 // diag > 0; first (0 or 1) is the offset of the row's first cell of that colour. FromZero
 // takes the neighbours as 0. The same bits as cell by cell: vectors rewrite the other colour's
-// cells unchanged, and the last one overlaps the one before, recomputing the same values (a
-// colour's new values depend on the other colour only).
+// cells unchanged.
 template <bool Three, bool FromZero>
 void sweepRow(float* x, const float* b, const uint8_t* diag, int c, int n, int first, int sy,
               int sz) {
-    if (n < Lanes) {
-        for (int f = c + first; f < c + n; f += 2) {
-            if (!(diag[f] > 0)) continue;
-            if (FromZero) {
-                x[f] = (b[f] + 0.0f) / float(diag[f]);
-                continue;
-            }
-            float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
-            if (Three) nb += x[f - sz] + x[f + sz];
-            x[f] = (b[f] + nb) / float(diag[f]);
-        }
-        return;
-    }
-    // The neighbours along the row come from the vectors either side, not from memory: a
-    // load that straddles the last store would wait for it.
-    auto update = [&](int f, F left, F here, F right) {
-        const I colour = ((f - c - first) & 1) ? OddLanes : EvenLanes;
-        const F d = diagLanes(diag + f);
-        F v;
+    auto one = [&](int f) {
+        if (!(diag[f] > 0)) return;
         if (FromZero) {
-            v = (load(b + f) + 0.0f) / d;
-        } else {
-            F nb = left + right + load(x + f - sy) + load(x + f + sy);
-            if (Three) nb += load(x + f - sz) + load(x + f + sz);
-            v = (load(b + f) + nb) / d;
+            x[f] = (b[f] + 0.0f) / float(diag[f]);
+            return;
         }
-        store(x + f, (colour & (d > 0.0f)) ? v : here);
+        float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
+        if (Three) nb += x[f - sz] + x[f + sz];
+        x[f] = (b[f] + nb) / float(diag[f]);
     };
-    F before = load(x + c - Lanes), here = load(x + c);
     int o = 0;
-    for (; o + Lanes <= n; o += Lanes) {
-        const F after = load(x + c + o + Lanes);
-        update(c + o, __builtin_shufflevector(before, here, 7, 8, 9, 10, 11, 12, 13, 14), here,
-               __builtin_shufflevector(here, after, 1, 2, 3, 4, 5, 6, 7, 8));
-        before = here;
-        here = after;
+    if (n >= Lanes) {
+        // The neighbours along the row come from the vectors either side, not from memory: a
+        // load that straddles the last store would wait for it.
+        F before = load(x + c - Lanes), here = load(x + c);
+        for (; o + Lanes <= n; o += Lanes) {
+            const int f = c + o;
+            const F after = load(x + f + Lanes);
+            const I colour = ((o - first) & 1) ? OddLanes : EvenLanes;
+            const F d = diagLanes(diag + f);
+            F v;
+            if (FromZero) {
+                v = (load(b + f) + 0.0f) / d;
+            } else {
+                F nb = __builtin_shufflevector(before, here, 7, 8, 9, 10, 11, 12, 13, 14) +
+                       __builtin_shufflevector(here, after, 1, 2, 3, 4, 5, 6, 7, 8) +
+                       load(x + f - sy) + load(x + f + sy);
+                if (Three) nb += load(x + f - sz) + load(x + f + sz);
+                v = (load(b + f) + nb) / d;
+            }
+            store(x + f, (colour & (d > 0.0f)) ? v : here);
+            before = here;
+            here = after;
+        }
     }
-    if (o < n) {
-        // The last vector overlaps the one before it and recomputes the same values there.
-        const int f = c + n - Lanes;
-        update(f, load(x + f - 1), load(x + f), load(x + f + 1));
-    }
+    // The rest cell by cell: a single load from within a vector store is forwarded.
+    for (int f = c + o + ((o - first) & 1); f < c + n; f += 2)
+        one(f);
 }
 
 // x += the coarse value over the fluid cells of the n cells of a fine row from c (its first
@@ -160,6 +155,28 @@ void prolongRow(float* x, const uint8_t* diag, const float* coarse, int c, int n
     }
     for (; o < n; ++o)
         if (diag[c + o] > 0) x[c + o] += coarse[(o + 2) / 2];
+}
+
+// out = A v over the n cells of a row from c (0 where diag is 0); the last vector overlaps
+// the one before.
+template <bool Three>
+void applyRow(const float* v, float* out, const uint8_t* diag, int c, int n, int sy, int sz) {
+    if (n < Lanes) {
+        for (int f = c; f < c + n; ++f) {
+            float nb = v[f - 1] + v[f + 1] + v[f - sy] + v[f + sy];
+            if (Three) nb += v[f - sz] + v[f + sz];
+            out[f] = diag[f] > 0 ? float(diag[f]) * v[f] - nb : 0.0f;
+        }
+        return;
+    }
+    for (int o = 0; o < n; o += Lanes) {
+        const int f = c + std::min(o, n - Lanes);
+        const F d = diagLanes(diag + f);
+        F nb = load(v + f - 1) + load(v + f + 1) + load(v + f - sy) + load(v + f + sy);
+        if (Three) nb += load(v + f - sz) + load(v + f + sz);
+        const F r = d * load(v + f) - nb;
+        store(out + f, d > 0.0f ? r : F{});
+    }
 }
 
 // r = b - A x over the n cells of a row from c (0 where diag is 0), into out. The last vector
@@ -283,13 +300,10 @@ void FluidPressureGrid::applyA(const float* const* in, float* const* out, int ma
     forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int, int) {
         for (int slot = 0; slot < Slots; ++slot) {
             if (!((mask >> slot) & 1)) continue;
-            const float* v = in[slot];
-            float* o = out[slot];
-            for (int c = c0; c < c0 + l.nx - 2; ++c) {
-                float nb = v[c - 1] + v[c + 1] + v[c - sy] + v[c + sy];
-                if (three) nb += v[c - sz] + v[c + sz];
-                o[c] = diag[c] > 0 ? float(diag[c]) * v[c] - nb : 0.0f;
-            }
+            if (three)
+                applyRow<true>(in[slot], out[slot], diag, c0, l.nx - 2, sy, sz);
+            else
+                applyRow<false>(in[slot], out[slot], diag, c0, l.nx - 2, sy, sz);
         }
     });
 }
@@ -593,7 +607,22 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
             float* rs = res[slot];
             const float* ss = s[slot];
             const float* qs = q[slot];
-            for (size_t c = begin; c < end; ++c) {
+            size_t c = begin;
+            if (end - begin >= size_t(Lanes)) {
+                // Lane by lane as below; the largest of the lanes is exact in any order.
+                const F va = fluid_simd::splat(as);
+                F vw{};
+                for (; c + Lanes <= end; c += Lanes) {
+                    store(ps + c, load(ps + c) + va * load(ss + c));
+                    const F r = load(rs + c) - va * load(qs + c);
+                    store(rs + c, r);
+                    const F m = r < 0.0f ? -r : r;
+                    vw = vw < m ? m : vw;
+                }
+                for (int i = 0; i < Lanes; ++i)
+                    w = std::max(w, vw[i]);
+            }
+            for (; c < end; ++c) {
                 ps[c] += as * ss[c];
                 rs[c] -= as * qs[c];
                 w = std::max(w, std::fabs(rs[c]));
