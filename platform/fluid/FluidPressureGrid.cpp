@@ -179,6 +179,27 @@ void applyRow(const float* v, float* out, const uint8_t* diag, int c, int n, int
     }
 }
 
+typedef double Doubles __attribute__((vector_size(32)));
+
+// The sum of u v over [begin, end) in double: eight running sums, one a lane, added in a fixed
+// order.
+double dot(const float* u, const float* v, int begin, int end) {
+    Doubles lo{}, hi{};
+    int c = begin;
+    for (; c + Lanes <= end; c += Lanes) {
+        const F a = load(u + c), b = load(v + c);
+        lo += __builtin_convertvector(__builtin_shufflevector(a, a, 0, 1, 2, 3), Doubles) *
+              __builtin_convertvector(__builtin_shufflevector(b, b, 0, 1, 2, 3), Doubles);
+        hi += __builtin_convertvector(__builtin_shufflevector(a, a, 4, 5, 6, 7), Doubles) *
+              __builtin_convertvector(__builtin_shufflevector(b, b, 4, 5, 6, 7), Doubles);
+    }
+    const Doubles s = lo + hi;
+    double sum = (s[0] + s[1]) + (s[2] + s[3]);
+    for (; c < end; ++c)
+        sum += double(u[c]) * v[c];
+    return sum;
+}
+
 // r = b - A x over the n cells of a row from c (0 where diag is 0), into out. The last vector
 // overlaps the one before: reads reach one cell past either end only.
 template <bool Three>
@@ -548,10 +569,7 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
             const int end = std::min(count, (b + 1) * Block);
             for (int slot = 0; slot < Slots; ++slot) {
                 if (!((m >> slot) & 1)) continue;
-                double sum = 0;
-                for (int c = b * Block; c < end; ++c)
-                    sum += double(u[slot][c]) * v[slot][c];
-                partial[b * Slots + slot] = sum;
+                partial[b * Slots + slot] = dot(u[slot], v[slot], b * Block, end);
             }
         });
         for (int slot = 0; slot < Slots; ++slot) {
