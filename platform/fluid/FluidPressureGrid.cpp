@@ -51,10 +51,6 @@ template <class Fn> void forRows(int nx, int ny, int nz, FluidThreadPool& pool, 
     }
 }
 
-// Blocks of a sum: their partial sums add in a fixed order, so this fixes the result's bits.
-// Small enough that a level of 32k cells gives every one of 8 threads several blocks.
-constexpr int Block = 1024;
-
 // Cells per block for a per-cell map over n cells: about TaskCells, smaller where that leaves
 // fewer than two blocks a thread (any split gives the same results).
 size_t blockCells(size_t n, const FluidThreadPool& pool) {
@@ -312,20 +308,72 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
     }
 }
 
-void FluidPressureGrid::applyA(const float* const* in, float* const* out, int mask,
-                               FluidThreadPool& pool) const {
+void FluidPressureGrid::applyA(float* const* s, float* const* q, const float* const* z,
+                               const float* beta, int mask, FluidThreadPool& pool,
+                               double* dots) const {
     const Level& l = levels_[0];
-    const int sy = l.nx, sz = l.nx * l.ny;
     const bool three = l.nz > 1;
+    const int sy = l.nx, sz = l.nx * l.ny, n = l.nx - 2;
     const uint8_t* diag = l.diag.data();
-    forRows(l.nx, l.ny, l.nz, pool, [&](int c0, int, int) {
-        for (int slot = 0; slot < Slots; ++slot) {
-            if (!((mask >> slot) & 1)) continue;
-            if (three)
-                applyRow<true>(in[slot], out[slot], diag, c0, l.nx - 2, sy, sz);
-            else
-                applyRow<false>(in[slot], out[slot], diag, c0, l.nx - 2, sy, sz);
+    const int units = three ? l.nz - 2 : l.ny - 2;
+    const int unitRows = three ? l.ny - 2 : 1;
+    auto rowStart = [&](int u, int row) {
+        return ((three ? u + 1 : 0) * l.ny + (three ? row + 1 : u + 1)) * l.nx + 1;
+    };
+    // s = z + beta s over a unit's rows (the same sum as cell by cell).
+    auto update = [&](int u) {
+        for (int row = 0; row < unitRows; ++row) {
+            const int c = rowStart(u, row);
+            for (int slot = 0; slot < Slots; ++slot) {
+                if (!((mask >> slot) & 1)) continue;
+                float* ss = s[slot];
+                const float* zs = z[slot];
+                const float bs = beta[slot];
+                for (int f = c; f < c + n; ++f)
+                    ss[f] = zs[f] + bs * ss[f];
+            }
         }
+    };
+    // q = A s over a unit's rows, and the unit's share of s q.
+    auto apply = [&](int u) {
+        double sum[Slots] = {};
+        for (int row = 0; row < unitRows; ++row) {
+            const int c = rowStart(u, row);
+            for (int slot = 0; slot < Slots; ++slot) {
+                if (!((mask >> slot) & 1)) continue;
+                if (three)
+                    applyRow<true>(s[slot], q[slot], diag, c, n, sy, sz);
+                else
+                    applyRow<false>(s[slot], q[slot], diag, c, n, sy, sz);
+                sum[slot] += dot(s[slot], q[slot], c, c + n);
+            }
+        }
+        for (int slot = 0; slot < Slots; ++slot)
+            dots[u * Slots + slot] = sum[slot];
+    };
+    // A unit's A s needs the updated s of the units either side: each task updates its own
+    // units and applies A to all but its first and last, a second dispatch those.
+    const int threads = pool.threadCount();
+    int tasks = 1;
+    if (static_cast<size_t>(l.nx) * l.ny * l.nz >= SerialCells && threads > 1)
+        tasks = std::clamp(units / 3, 1, 2 * threads);
+    auto own = [&](int t) {
+        const int a = units * t / tasks, b = units * (t + 1) / tasks;
+        const int lo = t == 0 ? 0 : a + 1, hi = t == tasks - 1 ? units : b - 1;
+        for (int u = a; u <= b; ++u) {
+            if (beta && u < b) update(u);
+            if (u - 1 >= lo && u - 1 < hi) apply(u - 1);
+        }
+    };
+    if (tasks == 1) {
+        own(0);
+        return;
+    }
+    pool.runEach(tasks, own);
+    pool.runEach(tasks - 1, [&](int t) {
+        const int b = units * (t + 1) / tasks;
+        apply(b - 1);
+        apply(b);
     });
 }
 
@@ -360,7 +408,7 @@ constexpr SweepTables Sweeps = makeSweeps();
 } // namespace
 
 void FluidPressureGrid::walk(Level& l, const Stage* stages, int count, int mask,
-                             FluidThreadPool& pool, const Level* coarse) const {
+                             FluidThreadPool& pool, const Level* coarse, double* dots) const {
     const bool three = l.nz > 1;
     const int sy = l.nx, sz = l.nx * l.ny, n = l.nx - 2;
     const uint8_t* diag = l.diag.data();
@@ -368,6 +416,8 @@ void FluidPressureGrid::walk(Level& l, const Stage* stages, int count, int mask,
     const int unitRows = three ? l.ny - 2 : 1;
     auto stage = [&](int s, int u) {
         const int k = three ? u + 1 : 0;
+        // After the last stage a unit is final: its share of b x.
+        double sum[Slots] = {};
         for (int row = 0; row < unitRows; ++row) {
             const int j = three ? row + 1 : u + 1;
             const int c = (k * l.ny + j) * l.nx + 1;
@@ -393,7 +443,14 @@ void FluidPressureGrid::walk(Level& l, const Stage* stages, int count, int mask,
                     sweepRow<false, false>(x, b, diag, c, n, first, sy, sz);
                 }
             }
+            if (dots && s == count - 1)
+                for (int slot = 0; slot < Slots; ++slot)
+                    if ((mask >> slot) & 1)
+                        sum[slot] += dot(rhsOf(l, slot), l.x[slot].data(), c, c + n);
         }
+        if (dots && s == count - 1)
+            for (int slot = 0; slot < Slots; ++slot)
+                if ((mask >> slot) & 1) dots[u * Slots + slot] = sum[slot];
     };
     // Stage s of a unit needs stage s - 1 done on its neighbours and nothing later, so one
     // walk runs the stages as a pipeline, stage s a unit behind stage s - 1. Split over
@@ -435,13 +492,13 @@ void FluidPressureGrid::walk(Level& l, const Stage* stages, int count, int mask,
     });
 }
 
-void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool) {
+void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool, double* dots) {
     Level& l = levels_[level];
     const size_t cells = static_cast<size_t>(l.nx) * l.ny * l.nz;
     if (cells < SerialCells && mask == (1 << Slots) - 1 && pool.threadCount() > 1) {
         // The levels from here down are too small to split by rows, and run on one thread
         // each: the two solves' on two threads at once.
-        pool.runEach(Slots, [&](int slot) { vcycle(level, 1 << slot, pool); });
+        pool.runEach(Slots, [&](int slot) { vcycle(level, 1 << slot, pool, dots); });
         return;
     }
     // Each cycle starts from x = 0. The first sweep of the first colour reads only cells of
@@ -449,7 +506,7 @@ void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool) {
     // the first sweep takes its neighbours as 0 instead of clearing the level. Cells that
     // are not fluid are never written and stay 0 from prepareLevels.
     if (level + 1 == used_) {
-        walk(l, Sweeps.coarsest.data(), int(Sweeps.coarsest.size()), mask, pool);
+        walk(l, Sweeps.coarsest.data(), int(Sweeps.coarsest.size()), mask, pool, nullptr, dots);
         return;
     }
     walk(l, Sweeps.before.data(), int(Sweeps.before.size()), mask, pool);
@@ -498,7 +555,7 @@ void FluidPressureGrid::vcycle(size_t level, int mask, FluidThreadPool& pool) {
         }
     });
     vcycle(level + 1, mask, pool);
-    walk(l, Sweeps.after.data(), int(Sweeps.after.size()), mask, pool, &c);
+    walk(l, Sweeps.after.data(), int(Sweeps.after.size()), mask, pool, &c, dots);
 }
 
 int FluidPressureGrid::solve(int slot, float tolerance, int maxIterations, FluidThreadPool& pool,
@@ -519,7 +576,6 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
                                    FluidThreadPool& pool, float* lent, int* iterations) {
     Level& l0 = levels_[0];
     const size_t n = l0.type.size();
-    const int count = static_cast<int>(n);
     // Per slot: the search direction s and A s (q). The finest level's residual buffer holds
     // the first slot's q, which the cycle does not touch; the lent room (or the grid's own)
     // holds both directions, the second q and the second slot's finest residual.
@@ -560,22 +616,16 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
                 worst[slot] = std::max(worst[slot], largest[b * Slots + slot]);
         }
     };
-    // Per-slot sums over blocks added in a fixed order.
-    std::vector<double> partial;
-    auto dots = [&](int m, double* out, const float* const* u, const float* const* v) {
-        const int blocks = (count + Block - 1) / Block;
-        partial.assign(static_cast<size_t>(blocks) * Slots, 0.0);
-        pool.run(blocks, [&](int b) {
-            const int end = std::min(count, (b + 1) * Block);
-            for (int slot = 0; slot < Slots; ++slot) {
-                if (!((m >> slot) & 1)) continue;
-                partial[b * Slots + slot] = dot(u[slot], v[slot], b * Block, end);
-            }
-        });
+    // Per-slot sums: each unit's share (a row, a plane in 3D) added in unit order, so the
+    // split among threads does not change them.
+    const int units = l0.nz > 1 ? l0.nz - 2 : l0.ny - 2;
+    std::vector<double> partial(static_cast<size_t>(units) * Slots);
+    auto total = [&](int m, double* out) {
         for (int slot = 0; slot < Slots; ++slot) {
+            if (!((m >> slot) & 1)) continue;
             double sum = 0;
-            for (int b = 0; b < blocks; ++b)
-                sum += partial[b * Slots + slot];
+            for (int u = 0; u < units; ++u)
+                sum += partial[u * Slots + slot];
             out[slot] = sum;
         }
     };
@@ -594,8 +644,10 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
         if (!(worst[slot] > tolerance[slot])) mask &= ~(1 << slot);
     if (mask == 0) return;
     double rho[Slots] = {}, sq[Slots] = {}, rhoNext[Slots] = {};
-    vcycle(0, mask, pool);
-    dots(mask, rho, res, z);
+    // The search direction's step, applied with the next A s.
+    float beta[Slots] = {};
+    vcycle(0, mask, pool, partial.data());
+    total(mask, rho);
     forBlocks(n, pool, [&](size_t begin, size_t end) {
         for (int slot = 0; slot < Slots; ++slot) {
             if (!((mask >> slot) & 1)) continue;
@@ -605,8 +657,8 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
         }
     });
     for (int it = 1; it <= maxIterations; ++it) {
-        applyA(s, q, mask, pool);
-        dots(mask, sq, s, q);
+        applyA(s, q, z, it == 1 ? nullptr : beta, mask, pool, partial.data());
+        total(mask, sq);
         float a[Slots] = {};
         for (int slot = 0; slot < Slots; ++slot) {
             if (!((mask >> slot) & 1)) continue;
@@ -653,24 +705,13 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
                 mask &= ~(1 << slot);
             }
         if (mask == 0) return;
-        vcycle(0, mask, pool);
-        dots(mask, rhoNext, res, z);
-        float beta[Slots] = {};
+        vcycle(0, mask, pool, partial.data());
+        total(mask, rhoNext);
         for (int slot = 0; slot < Slots; ++slot) {
             if (!((mask >> slot) & 1)) continue;
             beta[slot] = static_cast<float>(rhoNext[slot] / rho[slot]);
             rho[slot] = rhoNext[slot];
         }
-        forBlocks(n, pool, [&](size_t begin, size_t end) {
-            for (int slot = 0; slot < Slots; ++slot) {
-                if (!((mask >> slot) & 1)) continue;
-                float* ss = s[slot];
-                const float* zs = z[slot];
-                const float bs = beta[slot];
-                for (size_t c = begin; c < end; ++c)
-                    ss[c] = zs[c] + bs * ss[c];
-            }
-        });
     }
     for (int slot = 0; slot < Slots; ++slot)
         if ((mask >> slot) & 1) iterations[slot] = maxIterations;

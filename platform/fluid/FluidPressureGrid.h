@@ -66,12 +66,17 @@ private:
     };
 
     void prepareLevels(FluidThreadPool& pool);
-    // The kernels work on the slots set in mask; applyA on the finest level.
-    void applyA(const float* const* in, float* const* out, int mask, FluidThreadPool& pool) const;
+    // The kernels work on the slots set in mask. On the finest level: s = z + beta s (unless
+    // beta is null), then q = A s, with each unit's share of s q in dots (a unit is a row, a
+    // plane in 3D; per unit and slot).
+    void applyA(float* const* s, float* const* q, const float* const* z, const float* beta,
+                int mask, FluidThreadPool& pool, double* dots) const;
     // The stages in order over every row of a level (coarse: the level below, to prolong).
+    // dots, if given, receives each unit's share of b x once it is final.
     void walk(Level& l, const Stage* stages, int count, int mask, FluidThreadPool& pool,
-              const Level* coarse = nullptr) const;
-    void vcycle(size_t level, int mask, FluidThreadPool& pool);
+              const Level* coarse = nullptr, double* dots = nullptr) const;
+    // dots as for walk(), on the level the cycle starts on.
+    void vcycle(size_t level, int mask, FluidThreadPool& pool, double* dots = nullptr);
     // The right-hand side (the residual, on the finest level) of a slot on a level.
     float* rhsOf(Level& l, int slot) const {
         return &l == &levels_[0] && slot == 1 ? lentRhs_ : l.b[slot].data();
