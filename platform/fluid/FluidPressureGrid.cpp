@@ -262,13 +262,25 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         // the restriction reads them.
         if (used_ == 1) pool.assign(f.r, n, 0.0f);
         const int sy = f.nx, sz = f.nx * f.ny;
+        // Without branches, so in vector lanes: every cell that has all its neighbours (the
+        // fluid ones among them) gets its count, 0 unless fluid.
+        const size_t reach = f.nz > 1 ? size_t(sz) : size_t(sy);
+        const uint8_t* t = f.type.data();
+        uint8_t* diag = f.diag.data();
         forBlocks(n, pool, [&](size_t begin, size_t end) {
-            for (size_t c = begin; c < end; ++c) {
-                if (f.type[c] != Fluid) continue;
-                int open = (f.type[c - 1] != Solid) + (f.type[c + 1] != Solid) +
-                           (f.type[c - sy] != Solid) + (f.type[c + sy] != Solid);
-                if (f.nz > 1) open += (f.type[c - sz] != Solid) + (f.type[c + sz] != Solid);
-                f.diag[c] = static_cast<uint8_t>(open);
+            begin = std::max(begin, reach);
+            end = std::min(end, n - reach);
+            if (f.nz > 1) {
+                for (size_t c = begin; c < end; ++c)
+                    diag[c] =
+                        uint8_t(t[c] == Fluid) *
+                        uint8_t((t[c - 1] != Solid) + (t[c + 1] != Solid) + (t[c - sy] != Solid) +
+                                (t[c + sy] != Solid) + (t[c - sz] != Solid) + (t[c + sz] != Solid));
+            } else {
+                for (size_t c = begin; c < end; ++c)
+                    diag[c] = uint8_t(t[c] == Fluid) *
+                              uint8_t((t[c - 1] != Solid) + (t[c + 1] != Solid) +
+                                      (t[c - sy] != Solid) + (t[c + sy] != Solid));
             }
         });
         if (std::max({f.nx, f.ny, f.nz}) <= CoarsestSide) break;
@@ -285,7 +297,29 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
         pool.run((rows + perTask - 1) / perTask, [&](int t) {
             for (int row = t * perTask; row < std::min(rows, (t + 1) * perTask); ++row) {
                 const int j = row % c.ny, k = row / c.ny;
+                uint8_t* out = &c.type[(k * c.ny + j) * c.nx];
+                // Away from the border every child exists: no checks, so in vector lanes.
+                const bool inner = j > 0 && j < c.ny - 1 && (c.nz == 1 || (k > 0 && k < c.nz - 1));
+                if (inner && c.nx > 2) {
+                    const int layers = c.nz == 1 ? 1 : 2;
+                    const uint8_t* rows4[4] = {};
+                    for (int q = 0; q < 2 * layers; ++q) {
+                        const int fj = 2 * j - 1 + (q & 1),
+                                  fk = c.nz == 1 ? 0 : 2 * k - 1 + (q >> 1);
+                        rows4[q] = &fine.type[(fk * fine.ny + fj) * fine.nx];
+                    }
+                    for (int i = 1; i < c.nx - 1; ++i) {
+                        uint8_t fluid = 0, air = 0;
+                        for (int q = 0; q < 2 * layers; ++q) {
+                            const uint8_t a = rows4[q][2 * i - 1], b = rows4[q][2 * i];
+                            fluid |= uint8_t(a == Fluid) | uint8_t(b == Fluid);
+                            air |= uint8_t(a == Air) | uint8_t(b == Air);
+                        }
+                        out[i] = fluid ? uint8_t(Fluid) : air ? uint8_t(Air) : uint8_t(Solid);
+                    }
+                }
                 for (int i = 0; i < c.nx; ++i) {
+                    if (inner && c.nx > 2 && i == 1) i = c.nx - 1;
                     bool fluid = false, open = false, any = false;
                     for (int dk = (c.nz == 1 ? 0 : -1); dk <= 0; ++dk)
                         for (int dj = -1; dj <= 0; ++dj)
@@ -300,8 +334,7 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
                                 fluid |= t == Fluid;
                                 open |= t == Air;
                             }
-                    c.type[(k * c.ny + j) * c.nx + i] =
-                        fluid ? Fluid : (open || !any ? Air : Solid);
+                    out[i] = fluid ? Fluid : (open || !any ? Air : Solid);
                 }
             }
         });
