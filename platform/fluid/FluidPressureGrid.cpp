@@ -95,47 +95,58 @@ inline F diagLanes(const uint8_t* d) {
 // diag > 0; first (0 or 1) is the offset of the row's first cell of that colour. FromZero
 // takes the neighbours as 0. The same bits as cell by cell: vectors rewrite the other colour's
 // cells unchanged.
-template <bool Three, bool FromZero>
-void sweepRow(float* x, const float* b, const uint8_t* diag, int c, int n, int first, int sy,
-              int sz) {
-    auto one = [&](int f) {
-        if (!(diag[f] > 0)) return;
-        if (FromZero) {
-            x[f] = (b[f] + 0.0f) / float(diag[f]);
-            return;
-        }
-        float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
-        if (Three) nb += x[f - sz] + x[f + sz];
-        x[f] = (b[f] + nb) / float(diag[f]);
-    };
+// K right-hand sides at once (x[0..K), b[0..K)) share the diagonal and colour lanes.
+template <bool Three, bool FromZero, int K>
+void sweepRow(float* const* xs, const float* const* bs, const uint8_t* diag, int c, int n,
+              int first, int sy, int sz) {
     int o = 0;
     if (n >= Lanes) {
         // The neighbours along the row come from the vectors either side, not from memory: a
         // load that straddles the last store would wait for it.
-        F before = load(x + c - Lanes), here = load(x + c);
+        F before[K], here[K];
+        for (int k = 0; k < K; ++k) {
+            before[k] = load(xs[k] + c - Lanes);
+            here[k] = load(xs[k] + c);
+        }
         for (; o + Lanes <= n; o += Lanes) {
             const int f = c + o;
-            const F after = load(x + f + Lanes);
             const I colour = ((o - first) & 1) ? OddLanes : EvenLanes;
             const F d = diagLanes(diag + f);
-            F v;
-            if (FromZero) {
-                v = (load(b + f) + 0.0f) / d;
-            } else {
-                F nb = __builtin_shufflevector(before, here, 7, 8, 9, 10, 11, 12, 13, 14) +
-                       __builtin_shufflevector(here, after, 1, 2, 3, 4, 5, 6, 7, 8) +
-                       load(x + f - sy) + load(x + f + sy);
-                if (Three) nb += load(x + f - sz) + load(x + f + sz);
-                v = (load(b + f) + nb) / d;
+            const I set = colour & (d > 0.0f);
+            for (int k = 0; k < K; ++k) {
+                float* x = xs[k];
+                const F after = load(x + f + Lanes);
+                F v;
+                if (FromZero) {
+                    v = (load(bs[k] + f) + 0.0f) / d;
+                } else {
+                    F nb =
+                        __builtin_shufflevector(before[k], here[k], 7, 8, 9, 10, 11, 12, 13, 14) +
+                        __builtin_shufflevector(here[k], after, 1, 2, 3, 4, 5, 6, 7, 8) +
+                        load(x + f - sy) + load(x + f + sy);
+                    if (Three) nb += load(x + f - sz) + load(x + f + sz);
+                    v = (load(bs[k] + f) + nb) / d;
+                }
+                store(x + f, set ? v : here[k]);
+                before[k] = here[k];
+                here[k] = after;
             }
-            store(x + f, (colour & (d > 0.0f)) ? v : here);
-            before = here;
-            here = after;
         }
     }
     // The rest cell by cell: a single load from within a vector store is forwarded.
-    for (int f = c + o + ((o - first) & 1); f < c + n; f += 2)
-        one(f);
+    for (int f = c + o + ((o - first) & 1); f < c + n; f += 2) {
+        if (!(diag[f] > 0)) continue;
+        for (int k = 0; k < K; ++k) {
+            float* x = xs[k];
+            if (FromZero) {
+                x[f] = (bs[k][f] + 0.0f) / float(diag[f]);
+                continue;
+            }
+            float nb = x[f - 1] + x[f + 1] + x[f - sy] + x[f + sy];
+            if (Three) nb += x[f - sz] + x[f + sz];
+            x[f] = (bs[k][f] + nb) / float(diag[f]);
+        }
+    }
 }
 
 // x += the coarse value over the fluid cells of the n cells of a fine row from c (its first
@@ -456,24 +467,39 @@ void FluidPressureGrid::walk(Level& l, const Stage* stages, int count, int mask,
             const int c = (k * l.ny + j) * l.nx + 1;
             const Stage st = stages[s];
             const int first = ((1 + j + k) & 1) == (st == Stage::Black ? 1 : 0) ? 0 : 1;
-            for (int slot = 0; slot < Slots; ++slot) {
-                if (!((mask >> slot) & 1)) continue;
-                float* x = l.x[slot].data();
-                const float* b = rhsOf(l, slot);
-                if (st == Stage::Prolong) {
-                    const int cj = (j + 1) / 2, ck = three ? (k + 1) / 2 : 0;
+            if (st == Stage::Prolong) {
+                const int cj = (j + 1) / 2, ck = three ? (k + 1) / 2 : 0;
+                for (int slot = 0; slot < Slots; ++slot) {
+                    if (!((mask >> slot) & 1)) continue;
                     const float* cx = coarse->x[slot].data() +
                                       (static_cast<size_t>(ck) * coarse->ny + cj) * coarse->nx;
-                    prolongRow(x, diag, cx, c, n);
-                } else if (st == Stage::RedFromZero) {
+                    prolongRow(l.x[slot].data(), diag, cx, c, n);
+                }
+            } else {
+                float* xs[Slots];
+                const float* bs[Slots];
+                int m = 0;
+                for (int slot = 0; slot < Slots; ++slot)
+                    if ((mask >> slot) & 1) {
+                        xs[m] = l.x[slot].data();
+                        bs[m++] = rhsOf(l, slot);
+                    }
+                const bool zero = st == Stage::RedFromZero;
+                static_assert(Slots == 2);
+                if (m == 2) {
                     if (three)
-                        sweepRow<true, true>(x, b, diag, c, n, first, sy, sz);
+                        (zero ? sweepRow<true, true, 2>
+                              : sweepRow<true, false, 2>)(xs, bs, diag, c, n, first, sy, sz);
                     else
-                        sweepRow<false, true>(x, b, diag, c, n, first, sy, sz);
-                } else if (three) {
-                    sweepRow<true, false>(x, b, diag, c, n, first, sy, sz);
-                } else {
-                    sweepRow<false, false>(x, b, diag, c, n, first, sy, sz);
+                        (zero ? sweepRow<false, true, 2>
+                              : sweepRow<false, false, 2>)(xs, bs, diag, c, n, first, sy, sz);
+                } else if (m == 1) {
+                    if (three)
+                        (zero ? sweepRow<true, true, 1>
+                              : sweepRow<true, false, 1>)(xs, bs, diag, c, n, first, sy, sz);
+                    else
+                        (zero ? sweepRow<false, true, 1>
+                              : sweepRow<false, false, 1>)(xs, bs, diag, c, n, first, sy, sz);
                 }
             }
             if (dots && s == count - 1)
