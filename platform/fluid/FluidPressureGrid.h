@@ -54,6 +54,10 @@ public:
                    int* iterations);
     size_t memoryBytes() const;
 
+    // What one walk over a level does to a row: a sweep of one colour (red: i + j + k even),
+    // the first one from x = 0, or the coarse correction added.
+    enum class Stage : uint8_t { Red, Black, RedFromZero, Prolong };
+
 private:
     struct Level {
         int nx = 0, ny = 0, nz = 1;
@@ -68,11 +72,17 @@ private:
     void prepareLevels(FluidThreadPool& pool);
     // The finest level's cell-sized buffer: the scratch, then the first slot's A s.
     float* residual();
-    // The kernels work on the slots set in mask; applyA on the finest level.
-    void applyA(const float* const* in, float* const* out, int mask, FluidThreadPool& pool) const;
-    // fromZero: sweep as if x were 0 (the first sweep of a cycle).
-    void smooth(Level& l, int colour, int mask, FluidThreadPool& pool, bool fromZero = false) const;
-    void vcycle(size_t level, int mask, FluidThreadPool& pool);
+    // The kernels work on the slots set in mask. On the finest level: s = z + beta s (unless
+    // beta is null), then q = A s, with each unit's share of s q in dots (a unit is a row, a
+    // plane in 3D; per unit and slot).
+    void applyA(float* const* s, float* const* q, const float* const* z, const float* beta,
+                int mask, FluidThreadPool& pool, double* dots) const;
+    // The stages in order over every row of a level (coarse: the level below, to prolong).
+    // dots, if given, receives each unit's share of b x once it is final.
+    void walk(Level& l, const Stage* stages, int count, int mask, FluidThreadPool& pool,
+              const Level* coarse = nullptr, double* dots = nullptr) const;
+    // dots as for walk(), on the level the cycle starts on.
+    void vcycle(size_t level, int mask, FluidThreadPool& pool, double* dots = nullptr);
     // The right-hand side (the residual, on the finest level) of a slot on a level.
     float* rhsOf(Level& l, int slot) const {
         return &l == &levels_[0] && slot == 1 ? lentRhs_ : l.b[slot].data();

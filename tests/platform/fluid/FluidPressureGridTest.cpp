@@ -139,10 +139,14 @@ TEST(FluidPressureGrid, SealedFluidEndsWithFinitePressure) {
 }
 
 // One solve, and both at once (whose small levels run on two threads side by side): the same
-// bits on one thread as on several, and each of the pair the same as solved alone.
-TEST(FluidPressureGrid, SameBitsForAnyThreadCount) {
-    Tank t{258, 130, 1, 120};
-    const size_t n = size_t(t.nx) * t.ny;
+// bits on one thread as on several, and each of the pair the same as solved alone. The sweeps
+// walk rows (planes in 3D) split among tasks that meet at seams; the tanks are deep enough for
+// several seams at every thread count.
+class PressureGridThreads : public ::testing::TestWithParam<TankCase> {};
+
+TEST_P(PressureGridThreads, SameBitsForAnyThreadCount) {
+    const Tank& t = GetParam().tank;
+    const size_t n = size_t(t.nx) * t.ny * t.nz;
     auto solve = [&](int threads, bool both) {
         FluidPressureGrid g;
         FluidThreadPool pool(threads);
@@ -167,10 +171,15 @@ TEST(FluidPressureGrid, SameBitsForAnyThreadCount) {
     const std::vector<float> alone = solve(1, false);
     EXPECT_EQ(alone, solve(4, false));
     const std::vector<float> pair = solve(1, true);
-    for (int threads : {2, 4, 8})
+    for (int threads : {2, 3, 4, 8})
         EXPECT_EQ(0, std::memcmp(pair.data(), solve(threads, true).data(), pair.size() * 4))
             << threads << " threads";
     EXPECT_EQ(0, std::memcmp(pair.data(), alone.data(), n * 4));
 }
+
+INSTANTIATE_TEST_SUITE_P(Fluid, PressureGridThreads,
+                         ::testing::Values(TankCase{"Wide2D", {258, 130, 1, 120}},
+                                           TankCase{"Deep3D", {20, 20, 60, 16}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
