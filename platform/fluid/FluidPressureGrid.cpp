@@ -31,7 +31,7 @@ int interiorRows(int ny, int nz) {
 // Calls fn(first cell of the row's interior, j, k) for every interior row.
 template <class Fn> void forRows(int nx, int ny, int nz, FluidThreadPool& pool, Fn&& fn) {
     const int rows = interiorRows(ny, nz);
-    // At least two tasks a thread, else the pool runs them all on the calling thread.
+    // At least two tasks a thread, so that a thread that finishes early has one to take.
     const int wanted = std::max((rows * nx + TaskCells - 1) / TaskCells, 2 * pool.threadCount());
     const int perTask = std::max(1, rows / wanted);
     const int tasks = (rows + perTask - 1) / perTask;

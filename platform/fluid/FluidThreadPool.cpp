@@ -9,6 +9,9 @@ namespace {
 constexpr int FieldBits = 20;
 constexpr uint64_t FieldMask = (uint64_t(1) << FieldBits) - 1;
 constexpr uint64_t GenerationMask = (uint64_t(1) << (64 - 2 * FieldBits)) - 1;
+// Fewer tasks than this run on the calling thread: callers size their tasks, and a job split
+// into this few is too small to pay for waking the workers.
+constexpr int MinTasks = 4;
 
 inline uint64_t pack(uint32_t generation, uint64_t next, uint64_t end) {
     return (uint64_t(generation & GenerationMask) << (2 * FieldBits)) | (next << FieldBits) | end;
@@ -94,9 +97,8 @@ bool FluidThreadPool::steal(int self, uint32_t generation) {
 
 void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {
     if (count <= 0) return;
-    const int threads = threadCount();
     // Too little work to pay for waking the workers (or more tasks than a share counts).
-    if (workers_.empty() || count < 2 * threads || uint64_t(count) > FieldMask) {
+    if (workers_.empty() || count < MinTasks || uint64_t(count) > FieldMask) {
         for (int i = 0; i < count; ++i)
             fn(i);
         return;

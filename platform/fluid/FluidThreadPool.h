@@ -26,10 +26,10 @@ public:
     FluidThreadPool& operator=(const FluidThreadPool&) = delete;
 
     int threadCount() const { return static_cast<int>(workers_.size()) + 1; }
-    // Calls fn(task) for every task and returns when all have finished; with fewer than two
-    // tasks per thread the calling thread runs them alone.
+    // Calls fn(task) for every task and returns when all have finished; the calling thread
+    // runs a job of fewer than four tasks alone.
     void run(int count, const std::function<void(int)>& fn);
-    // As run(), but hands out even fewer tasks than two a thread: for a few long tasks.
+    // As run(), but hands out even two or three tasks: for a few long ones.
     void runEach(int count, const std::function<void(int)>& fn);
     // The pool, its shares and its worker handles (the workers' stacks are mapped, not taken
     // from the heap).
