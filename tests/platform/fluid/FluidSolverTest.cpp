@@ -279,6 +279,30 @@ INSTANTIATE_TEST_SUITE_P(Fluid, SwitchedMode,
                                            ModeCase{"GridWarmStart", FluidPressure::Grid, 1, 0.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the solver holds beyond its per-particle arrays counts too: colliders, and the
+// thread pool's per-thread state.
+TEST(FluidSolver, MemoryCountsCollidersAndThreads) {
+    FluidSettings s;
+    s.capacity = 100;
+    s.threadCount = 1;
+    FluidSolver solver(s);
+    const size_t bare = solver.memoryBytes();
+    constexpr int Colliders = 500;
+    for (int i = 0; i < Colliders; ++i) {
+        FluidColliderDef def;
+        def.shape = FluidShape::sphere(0.1f);
+        def.pose.position = Vector3(float(i), 0, 0);
+        ASSERT_GE(solver.addCollider(def), 0);
+    }
+    // A collider keeps its shape and two poses at the least.
+    EXPECT_GE(solver.memoryBytes(),
+              bare + Colliders * (sizeof(FluidShape) + 2 * sizeof(FluidPose)));
+    FluidSettings threaded = s;
+    threaded.threadCount = 8;
+    FluidSolver wide(threaded);
+    EXPECT_GT(wide.memoryBytes(), bare + 7 * 64);
+}
+
 struct ThreadCase {
     const char* name;
     FluidPressure pressure;
