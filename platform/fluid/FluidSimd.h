@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -126,6 +127,40 @@ inline F permute(F v, I idx) {
     F r;
     for (int i = 0; i < Lanes; ++i)
         r[i] = v[idx[i] & 7];
+    return r;
+#endif
+}
+
+// base[idx] per lane.
+inline F gather(const float* base, I idx) {
+#if defined(__AVX2__)
+    __m256i i;
+    std::memcpy(&i, &idx, sizeof i);
+    const __m256 g = _mm256_i32gather_ps(base, i, 4);
+    F r;
+    std::memcpy(&r, &g, sizeof r);
+    return r;
+#else
+    F r;
+    for (int l = 0; l < Lanes; ++l)
+        r[l] = base[idx[l]];
+    return r;
+#endif
+}
+
+// floor(v) per lane.
+inline F floorLanes(F v) {
+#if defined(__AVX__)
+    __m256 m;
+    std::memcpy(&m, &v, sizeof m);
+    m = _mm256_floor_ps(m);
+    F r;
+    std::memcpy(&r, &m, sizeof r);
+    return r;
+#else
+    F r;
+    for (int l = 0; l < Lanes; ++l)
+        r[l] = std::floor(v[l]);
     return r;
 #endif
 }

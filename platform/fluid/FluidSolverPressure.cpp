@@ -153,40 +153,9 @@ template <int D> struct CellStencil {
 
 namespace simd = fluid_simd;
 using simd::F;
+using simd::floorLanes;
+using simd::gather;
 using simd::I;
-
-// base[idx] per lane.
-inline F gather(const float* base, I idx) {
-#if defined(__AVX2__)
-    __m256i i;
-    std::memcpy(&i, &idx, sizeof i);
-    const __m256 g = _mm256_i32gather_ps(base, i, 4);
-    F r;
-    std::memcpy(&r, &g, sizeof r);
-    return r;
-#else
-    F r;
-    for (int l = 0; l < simd::Lanes; ++l)
-        r[l] = base[idx[l]];
-    return r;
-#endif
-}
-
-inline F floorLanes(F v) {
-#if defined(__AVX__)
-    __m256 m;
-    std::memcpy(&m, &v, sizeof m);
-    m = _mm256_floor_ps(m);
-    F r;
-    std::memcpy(&r, &m, sizeof r);
-    return r;
-#else
-    F r;
-    for (int l = 0; l < simd::Lanes; ++l)
-        r[l] = std::floor(v[l]);
-    return r;
-#endif
-}
 
 inline I clampLanes(I v, int lo, int hi) {
     v = v < lo ? I{} + lo : v;
