@@ -59,6 +59,18 @@ size_t blockCells(size_t n, const FluidThreadPool& pool) {
     return std::max<size_t>(64, std::min<size_t>(TaskCells, (n + wanted - 1) / wanted));
 }
 
+// Runs own(t) for the tasks side by side, then seam(t) for each of the tasks - 1 gaps between
+// them (work a task cannot finish before its neighbours have done theirs); one task alone.
+template <class Own, class Seam>
+void runWithSeams(int tasks, FluidThreadPool& pool, Own&& own, Seam&& seam) {
+    if (tasks == 1) {
+        own(0);
+        return;
+    }
+    pool.runEach(tasks, own);
+    pool.runEach(tasks - 1, seam);
+}
+
 // Calls fn(begin, end) over all cells in blocks (a per-cell map: any split gives the same).
 template <class Fn> void forBlocks(size_t n, FluidThreadPool& pool, Fn&& fn) {
     const size_t size = blockCells(n, pool);
@@ -437,12 +449,7 @@ void FluidPressureGrid::applyA(float* const* s, float* const* q, const float* co
             if (u - 1 >= lo && u - 1 < hi) apply(u - 1);
         }
     };
-    if (tasks == 1) {
-        own(0);
-        return;
-    }
-    pool.runEach(tasks, own);
-    pool.runEach(tasks - 1, [&](int t) {
+    runWithSeams(tasks, pool, own, [&](int t) {
         const int b = units * (t + 1) / tasks;
         apply(b - 1);
         apply(b);
@@ -566,12 +573,7 @@ void FluidPressureGrid::walk(Level& l, const Stage* stages, int count, int mask,
                 if (u >= lo(s) && u < hi(s)) stage(s, u);
             }
     };
-    if (tasks == 1) {
-        own(0);
-        return;
-    }
-    pool.runEach(tasks, own);
-    pool.runEach(tasks - 1, [&](int t) {
+    runWithSeams(tasks, pool, own, [&](int t) {
         const int b = units * (t + 1) / tasks;
         for (int s = 0; s < count; ++s)
             for (int u = b - s; u < b + s + 1; ++u)
