@@ -61,7 +61,7 @@ bool FluidThreadPool::claim(int owner, uint32_t generation, bool fromBack, int& 
     }
 }
 
-bool FluidThreadPool::runOwn(int self, uint32_t generation) {
+void FluidThreadPool::runOwn(int self, uint32_t generation) {
     // Each thread counts the tasks it finished in its own line, and the own share's tasks
     // together: no line that every thread writes.
     Share& mine = shares_[self];
@@ -73,12 +73,10 @@ bool FluidThreadPool::runOwn(int self, uint32_t generation) {
     if (count > 0)
         mine.finished.store(mine.finished.load(std::memory_order_relaxed) + count,
                             std::memory_order_release);
-    return count > 0;
 }
 
-bool FluidThreadPool::steal(int self, uint32_t generation) {
+void FluidThreadPool::steal(int self, uint32_t generation) {
     Share& mine = shares_[self];
-    bool any = false;
     // The nearest shares first: their ends border this thread's own data.
     const int threads = threadCount();
     int task;
@@ -89,10 +87,8 @@ bool FluidThreadPool::steal(int self, uint32_t generation) {
                 (*job_)(task);
                 mine.finished.store(mine.finished.load(std::memory_order_relaxed) + 1,
                                     std::memory_order_release);
-                any = true;
             }
         }
-    return any;
 }
 
 void FluidThreadPool::run(int count, const std::function<void(int)>& fn) {

@@ -47,9 +47,9 @@ private:
     void dispatch(int count, const std::function<void(int)>& fn);
     void workerLoop(int self);
     bool claim(int owner, uint32_t generation, bool fromBack, int& task);
-    // The own share's tasks, then the others' last ones; whether any task ran.
-    bool runOwn(int self, uint32_t generation);
-    bool steal(int self, uint32_t generation);
+    // The own share's tasks; then, in one pass, the others' last ones.
+    void runOwn(int self, uint32_t generation);
+    void steal(int self, uint32_t generation);
 
     std::vector<std::thread> workers_;
     std::unique_ptr<Share[]> shares_;
