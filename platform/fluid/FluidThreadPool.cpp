@@ -112,22 +112,34 @@ void FluidThreadPool::runEach(int count, const std::function<void(int)>& fn) {
     dispatch(count, fn);
 }
 
-void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn) {
+void FluidThreadPool::runTeam(int size, const std::function<void(int)>& fn) {
+    size = std::min(size, threadCount());
+    if (size <= 0) return;
+    if (size == 1) {
+        fn(0);
+        return;
+    }
+    dispatch(size, fn, true);
+}
+
+void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn, bool team) {
     const int threads = threadCount();
     job_ = &fn;
+    team_ = team;
     target_ += static_cast<uint64_t>(count);
     const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-    for (int t = 0; t < threads; ++t)
-        shares_[t].word.store(
-            pack(generation, int64_t(count) * t / threads, int64_t(count) * (t + 1) / threads),
-            std::memory_order_release);
+    for (int t = 0; t < threads; ++t) {
+        const uint64_t begin = team ? std::min(t, count) : int64_t(count) * t / threads;
+        const uint64_t end = team ? std::min(t + 1, count) : int64_t(count) * (t + 1) / threads;
+        shares_[t].word.store(pack(generation, begin, end), std::memory_order_release);
+    }
     generation_.store(generation, std::memory_order_release);
     generation_.notify_all();
     runOwn(0, generation);
     // One pass over the other shares leaves no task unclaimed (shares only shrink), so a
     // worker that never woke holds up nothing; probing them again would only pull their
     // lines away from the owners while they claim.
-    steal(0, generation);
+    if (!team) steal(0, generation);
     auto finished = [&] {
         uint64_t sum = 0;
         for (int t = 0; t < threads; ++t)
@@ -162,7 +174,7 @@ void FluidThreadPool::workerLoop(int self) {
         seen = now;
         if (stop_.load()) return;
         runOwn(self, now);
-        steal(self, now);
+        if (!team_) steal(self, now);
     }
 }
 

@@ -31,6 +31,10 @@ public:
     void run(int count, const std::function<void(int)>& fn);
     // As run(), but hands out even two or three tasks: for a few long ones.
     void runEach(int count, const std::function<void(int)>& fn);
+    // Calls fn(member) for members 0..size-1 (at most threadCount()), each on a thread of its
+    // own and all at once, the calling thread being member 0: for work whose members wait
+    // for each other, which a thread that took two members' tasks would never finish.
+    void runTeam(int size, const std::function<void(int)>& fn);
     // The pool, its shares and its worker handles (the workers' stacks are mapped, not taken
     // from the heap).
     size_t memoryBytes() const;
@@ -44,7 +48,7 @@ private:
         alignas(64) std::atomic<uint64_t> finished{0};
     };
 
-    void dispatch(int count, const std::function<void(int)>& fn);
+    void dispatch(int count, const std::function<void(int)>& fn, bool team = false);
     void workerLoop(int self);
     bool claim(int owner, uint32_t generation, bool fromBack, int& task);
     // The own share's tasks; then, in one pass, the others' last ones.
@@ -54,6 +58,8 @@ private:
     std::vector<std::thread> workers_;
     std::unique_ptr<Share[]> shares_;
     const std::function<void(int)>* job_ = nullptr;
+    // The current job gives each thread at most its own task and nothing to take.
+    bool team_ = false;
     // Tasks handed out since the pool started: the sum of the threads' finished counts once
     // the current job is done.
     uint64_t target_ = 0;

@@ -1,0 +1,53 @@
+#include "platform/fluid/FluidTeamSync.h"
+
+#include <thread>
+
+namespace vx {
+
+namespace {
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins, then yields: with more members than free cores the one waited for needs the core.
+template <class Ready> void spinUntil(Ready&& ready) {
+    for (int spin = 0; !ready(); ++spin) {
+        if (spin < 2048)
+            pause();
+        else
+            std::this_thread::yield();
+    }
+}
+} // namespace
+
+FluidTeamSync::FluidTeamSync(int members) : members_(members < 1 ? 1 : members), rounds_(0) {
+    while ((1 << rounds_) < members_)
+        ++rounds_;
+    flags_ = std::make_unique<Flags[]>(static_cast<size_t>(members_));
+    signals_ = std::make_unique<Signal[]>(static_cast<size_t>(members_) * (rounds_ + 1));
+}
+
+void FluidTeamSync::barrier(int self, int size, uint64_t step) {
+    // Dissemination: after round r a member has heard, through the chain, from the 2^(r+1)
+    // members before it, so after the last round from all; no line every member writes.
+    for (int r = 0; (1 << r) < size; ++r) {
+        const int to = (self + (1 << r)) % size;
+        signals_[static_cast<size_t>(to) * rounds_ + r].step.store(step, std::memory_order_release);
+        const std::atomic<uint64_t>& mine = signals_[static_cast<size_t>(self) * rounds_ + r].step;
+        spinUntil([&] { return mine.load(std::memory_order_acquire) >= step; });
+    }
+}
+
+void FluidTeamSync::waitFor(int member, Part part, uint64_t step) const {
+    const std::atomic<uint64_t>& flag = flags_[member].part[int(part)];
+    spinUntil([&] { return flag.load(std::memory_order_acquire) >= step; });
+}
+
+size_t FluidTeamSync::memoryBytes() const {
+    return sizeof(*this) + members_ * sizeof(Flags) +
+           static_cast<size_t>(members_) * (rounds_ + 1) * sizeof(Signal);
+}
+
+} // namespace vx
