@@ -3,10 +3,12 @@
 #include "platform/fluid/FluidBuffer.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vx {
 
+class FluidTeamSync;
 class FluidThreadPool;
 
 // Cell-centred pressure on a dense box of cells: solves A p = b, with A the five (seven) point
@@ -52,6 +54,10 @@ public:
     // receives each slot's count.
     void solveBoth(const float* tolerance, int maxIterations, FluidThreadPool& pool, float* lent,
                    int* iterations);
+    FluidPressureGrid();
+    ~FluidPressureGrid();
+    FluidPressureGrid(FluidPressureGrid&&) noexcept;
+    FluidPressureGrid& operator=(FluidPressureGrid&&) noexcept;
     size_t memoryBytes() const;
 
     // What one walk over a level does to a row: a sweep of one colour (red: i + j + k even),
@@ -69,24 +75,45 @@ private:
         FluidBuffer<float> r;
     };
 
+    // Levels of fewer cells are set up, and grids of fewer cells solved, on the calling
+    // thread alone: waking the workers would cost more than the work.
+    static constexpr size_t SerialCells = 4096;
+
+    // One member's share of a solve split among a team (FluidPressureSolve.cpp).
+    struct Member;
+    struct Run;
+
     void prepareLevels(FluidThreadPool& pool);
     // The finest level's cell-sized buffer: the scratch, then the first slot's A s.
     float* residual();
-    // The kernels work on the slots set in mask. On the finest level: s = z + beta s (unless
-    // beta is null), then q = A s, with each unit's share of s q in dots (a unit is a row, a
-    // plane in 3D; per unit and slot).
-    void applyA(float* const* s, float* const* q, const float* const* z, const float* beta,
-                int mask, FluidThreadPool& pool, double* dots) const;
-    // The stages in order over every row of a level (coarse: the level below, to prolong).
-    // dots, if given, receives each unit's share of b x once it is final.
-    void walk(Level& l, const Stage* stages, int count, int mask, FluidThreadPool& pool,
-              const Level* coarse = nullptr, double* dots = nullptr) const;
-    // dots as for walk(), on the level the cycle starts on.
-    void vcycle(size_t level, int mask, FluidThreadPool& pool, double* dots = nullptr);
     // The right-hand side (the residual, on the finest level) of a slot on a level.
     float* rhsOf(Level& l, int slot) const {
         return &l == &levels_[0] && slot == 1 ? lentRhs_ : l.b[slot].data();
     }
+    const float* rhsOf(const Level& l, int slot) const {
+        return &l == &levels_[0] && slot == 1 ? lentRhs_ : l.b[slot].data();
+    }
+
+    // The solve's work on one unit of a level: a row, a plane in 3D. All of it reads the units
+    // either side at most, and of the slots in mask only.
+    // A stage; on the finest level's last stage, the unit's share of b x into dots (per unit
+    // and slot).
+    void stageUnit(Level& l, Stage st, int u, int mask, const Level* coarse, double* dots) const;
+    // The right-hand side of the coarse level's unit cu: the level's residual, restricted.
+    void restrictUnit(size_t level, int cu, int mask);
+    // On the finest level: s = z + beta s, over the unit's interior rows.
+    void updateUnit(float* const* s, const float* const* z, const float* beta, int u,
+                    int mask) const;
+    // On the finest level: q = A s, and the unit's share of s q into dots.
+    void applyUnit(float* const* s, float* const* q, int u, int mask, double* dots) const;
+    // The stages in order over every unit of a level on one thread: a pipeline, stage s one
+    // unit behind stage s - 1, so the units' cells stay in cache from stage to stage.
+    void walk(Level& l, const Stage* stages, int count, int mask, const Level* coarse = nullptr,
+              double* dots = nullptr);
+    // The coarsest level's sweeps, all stages over all of its few cells.
+    void smoothCoarsest(Level& l, int mask, double* dots) const;
+    // The V-cycle from a level down, on one thread; dots as for stageUnit on the finest level.
+    void serialCycle(size_t level, int mask, double* dots = nullptr);
     void solveSlots(int mask, const float* tolerance, int maxIterations, FluidThreadPool& pool,
                     float* lent, int* iterations);
 
@@ -98,6 +125,8 @@ private:
     float* lentRhs_ = nullptr;
     float* lentScratch_ = nullptr;
     size_t lentScratchFloats_ = 0;
+    // For a solve split among threads, sized to the last pool's threads.
+    std::unique_ptr<FluidTeamSync> sync_;
 };
 
 } // namespace vx
