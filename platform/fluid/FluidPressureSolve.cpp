@@ -430,14 +430,25 @@ struct FluidPressureGrid::Member {
         stages(level, Sweeps.before.data(), int(Sweeps.before.size()), mask, nullptr);
         const size_t next = level + 1;
         if (run.teams[next] == 1) {
-            // From here down on one thread a slot: each waits for the whole level above.
+            // From here down on one thread a slot. This level's members restrict to it first,
+            // each the coarse units over its own (coarse unit cu over unit 2 cu), while its
+            // residual is in their caches: the one thread then reads only the small level.
+            const uint64_t restricted = step++;
+            if (self < run.teams[level]) {
+                const int a = begin(level, self), b = begin(level, self + 1);
+                const int lo = (a + 1) / 2,
+                          hi = self == run.teams[level] - 1 ? units(next) : (b + 1) / 2;
+                waitUnits(level, 2 * lo - 1, 2 * hi, restricted - 1);
+                for (int cu = lo; cu < hi; ++cu)
+                    g.restrictUnit(level, cu, mask);
+                finishedAll(restricted);
+            }
             const uint64_t at = step++;
             const int mine = serialMembers(mask) == Slots ? (self < Slots ? 1 << self : 0)
                                                           : (self == 0 ? mask : 0);
             if (mine) {
-                waitUnits(level, 0, units(level) - 1, at - 1);
-                for (int cu = 0; cu < units(next); ++cu)
-                    g.restrictUnit(level, cu, mine);
+                for (int m = 0; m < run.teams[level]; ++m)
+                    if (m != self) sync->waitFor(m, Part::All, restricted);
                 g.serialCycle(next, mine);
                 finishedAll(at);
             }
