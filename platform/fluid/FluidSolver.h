@@ -219,7 +219,7 @@ private:
     float pressureCell_ = 0;
     int64_t pressureOrigin_[3] = {};
     // Per cell, for its lower face along each axis: flow sums, then displacements.
-    FluidBuffer<float> faces_;
+    FluidScratchBuffer<float> faces_;
     int pressureIterations_ = 0;
 
     std::vector<Collider> colliders_;

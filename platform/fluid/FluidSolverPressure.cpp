@@ -30,6 +30,8 @@ constexpr float Tolerance = 2e-4f;
 constexpr float DriftTolerance = 5e-4f;
 constexpr int MaxIterations = 40;
 constexpr int ClassifyBlock = 256;
+// Fewest floats a task of a parallel clear zeroes.
+constexpr size_t ClearFloats = 16384;
 // A cell counts as having room for inflow once the particles around it fill less than this
 // share of it. Below one: a cell one particle short is noise, not a gap.
 constexpr float FillTolerance = 0.9f;
@@ -286,8 +288,21 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
     // weight; after the solve the displacement and its drift share.
     constexpr int Slots = 2;
-    faces_.assign(static_cast<size_t>(cells) * D * Slots, 0.0f);
+    const size_t faceFloats = static_cast<size_t>(cells) * D * Slots;
+    // Grown to fit exactly (doubling held up to twice the faces) and without copying the
+    // last substep's spent values or filling on this thread: a grid that grows most frames
+    // while the fluid splashes up kept the other threads idle almost as long as the scatter
+    // below takes. Cleared on all threads instead.
+    if (faceFloats > faces_.capacity()) FluidScratchBuffer<float>().swap(faces_);
+    faces_.reserve(faceFloats);
+    faces_.resize(faceFloats);
     float* faces = faces_.data();
+    const size_t clearTasks =
+        std::min<size_t>(4 * pool_->threadCount(), (faceFloats + ClearFloats - 1) / ClearFloats);
+    pool_->run(static_cast<int>(clearTasks), [&](int t) {
+        const size_t begin = faceFloats * t / clearTasks, end = faceFloats * (t + 1) / clearTasks;
+        std::fill(faces + begin, faces + end, 0.0f);
+    });
     // Eight particles at a time where every face index fits a lane.
     const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());
     auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
