@@ -14,6 +14,9 @@ constexpr int MaxDigitBits = 11;
 // Fixed block size: how work is split never depends on the thread count. Small enough that a
 // 64k fluid still gives every one of 8 threads two blocks.
 constexpr int SortBlock = 4096;
+// The cell scans split finer: their per-block totals cost next to nothing, and with blocks of
+// SortBlock a 64k fluid left one of 15 threads a second block while the rest waited.
+constexpr int CellBlock = 1024;
 } // namespace
 
 size_t FluidGrid::memoryBytes() const {
@@ -187,12 +190,12 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
     runs_ = dimension == 2 ? 3 : 9;
     keys_ = keys;
     reachX_ = reachX;
-    int blocks = (n + SortBlock - 1) / SortBlock;
+    int blocks = (n + CellBlock - 1) / CellBlock;
     blockCells_.assign(static_cast<size_t>(blocks) + 1, 0);
     pool.run(blocks, [&](int b) {
-        int end = std::min(n, (b + 1) * SortBlock);
+        int end = std::min(n, (b + 1) * CellBlock);
         int count = 0;
-        for (int k = b * SortBlock; k < end; ++k)
+        for (int k = b * CellBlock; k < end; ++k)
             count += (k == 0 || keys[k] != keys[k - 1]);
         blockCells_[b + 1] = count;
     });
@@ -205,9 +208,9 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
         cellStart_.resize(cellCount_ + cellCount_ / 4 + 1);
     }
     pool.run(blocks, [&](int b) {
-        int end = std::min(n, (b + 1) * SortBlock);
+        int end = std::min(n, (b + 1) * CellBlock);
         int c = blockCells_[b];
-        for (int k = b * SortBlock; k < end; ++k)
+        for (int k = b * CellBlock; k < end; ++k)
             if (k == 0 || keys[k] != keys[k - 1]) cellStart_[c++] = k;
     });
     cellStart_[cellCount_] = n;
@@ -219,18 +222,25 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
             rowOffsets_[rows++] =
                 static_cast<int64_t>(dy) * strideY + static_cast<int64_t>(dz) * strideZ;
 
+    // A chunk ends with the first cell that brings it to ChunkParticles. The cell starts
+    // ascend, so that cell is found by a search from the chunk's first one rather than a
+    // walk over every cell on the calling thread.
     const int32_t* cs = cellStart_.data();
     chunkCells_.clear();
     chunkCells_.push_back(0);
-    int acc = 0;
-    for (int c = 0; c < cellCount_; ++c) {
-        acc += cs[c + 1] - cs[c];
-        if (acc >= ChunkParticles) {
-            chunkCells_.push_back(c + 1);
-            acc = 0;
+    for (int first = 0; first < cellCount_;) {
+        const int32_t want = cs[first] + ChunkParticles;
+        // Galloping, then halving: a chunk spans a few dozen cells.
+        int lo = first + 1, step = 1;
+        while (lo + step <= cellCount_ && cs[lo + step] < want) {
+            lo += step;
+            step *= 2;
         }
+        const int hi = std::min(lo + step, cellCount_ + 1);
+        const int end = static_cast<int>(std::lower_bound(cs + lo, cs + hi, want) - cs);
+        first = std::min(end, cellCount_);
+        chunkCells_.push_back(first);
     }
-    if (chunkCells_.back() != cellCount_) chunkCells_.push_back(cellCount_);
 }
 
 int FluidGrid::firstCellFrom(int64_t key) const {

@@ -16,8 +16,10 @@ namespace vx {
 using namespace fluid_detail;
 
 namespace {
-// Fixed block size, as in the grid's sort: the split never depends on the thread count.
-constexpr int ScanBlock = 4096;
+// Fixed block size: the split never depends on the thread count. Small enough that a 64k
+// fluid gives each of 15 threads four blocks: with one each, the thread left a second one
+// held the rest up.
+constexpr int ScanBlock = 1024;
 
 int cellOf(float x, float invH) {
     float c = std::floor(x * invH);
@@ -424,8 +426,9 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         x = x + v * dt;
     };
     int blocks = (n + ScanBlock - 1) / ScanBlock;
-    std::vector<int>& bounds = blockBounds_;
-    bounds.resize(static_cast<size_t>(blocks) * 6);
+    // Per block, the cell bounds of its particles, as bit patterns in the correction
+    // coefficients: idle until the sorted copy below, and six a block fit in them.
+    float* const bounds = dLambda_.data();
     float* const xs[3] = {x_[0].data(), x_[1].data(), x_[2].data()};
     float* const vs[3] = {v_[0].data(), v_[1].data(), v_[2].data()};
     const int32_t* const ord = order_.data();
@@ -457,8 +460,8 @@ void FluidSolver::buildGrid(float dt, bool predict) {
                      uint32_t(c[0] - gl0);
         }
         for (int d = 0; d < 3; ++d) {
-            bounds[b * 6 + d] = lo[d];
-            bounds[b * 6 + 3 + d] = hi[d];
+            bounds[b * 6 + d] = std::bit_cast<float>(lo[d]);
+            bounds[b * 6 + 3 + d] = std::bit_cast<float>(hi[d]);
         }
     };
     pool_->run(blocks, [&](int b) {
@@ -472,8 +475,8 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     for (int d = 0; d < dims; ++d) {
         int64_t mn = INT_MAX, mx = INT_MIN;
         for (int b = 0; b < blocks; ++b) {
-            mn = std::min<int64_t>(mn, bounds[b * 6 + d]);
-            mx = std::max<int64_t>(mx, bounds[b * 6 + 3 + d]);
+            mn = std::min<int64_t>(mn, std::bit_cast<int>(bounds[b * 6 + d]));
+            mx = std::max<int64_t>(mx, std::bit_cast<int>(bounds[b * 6 + 3 + d]));
         }
         // Keys must fit 32 bits: a fluid spread beyond that shares the outermost cells.
         int64_t limit = dims == 2 ? 65533 : 1622;
@@ -600,7 +603,7 @@ template <class V> size_t held(const V& v) {
 size_t FluidSolver::memoryBytes() const {
     size_t b = held(positions_) + held(startPositions_) + held(velocities_) + held(colors_) +
                held(active_) + held(inOrder_) + held(freeList_) + held(pendingFree_) +
-               held(blockBounds_) + held(order_) + held(keys_) + held(lambda_) + held(dLambda_);
+               held(order_) + held(keys_) + held(lambda_) + held(dLambda_);
     for (int d = 0; d < 3; ++d)
         b += held(x_[d]) + held(xNext_[d]) + held(v_[d]);
     b += grid_.memoryBytes() + pressure_.memoryBytes() + held(faces_);

@@ -205,8 +205,6 @@ private:
     float wallTable_[WallSamples + 2] = {};
     // How far the last grid build moved a particle at most to predict its position.
     float predictedMove_ = 0;
-    // Per scan block: cell bounds of its particles.
-    std::vector<int> blockBounds_;
     FluidGrid grid_;
     // The neighbour grid's cells: the key origin in cells (less the border) and size with the
     // border; clamped when the fluid spread too far for 32-bit keys.
