@@ -20,6 +20,8 @@ namespace {
 // fluid gives each of 15 threads four blocks: with one each, the thread left a second one
 // held the rest up.
 constexpr int ScanBlock = 1024;
+// How many particles ahead a pass over the sorted order fetches one by solver index.
+constexpr int PrefetchAhead = 16;
 
 int cellOf(float x, float invH) {
     float c = std::floor(x * invH);
@@ -425,6 +427,12 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         if (s2 > vmax2) v = v * (vmax / std::sqrt(s2));
         x = x + v * dt;
     };
+    // The particles are read in sorted order, scattered over the arrays by solver index:
+    // fetched ahead, their lines arrive while the particles before them are worked on.
+    auto prefetchParticle = [=](int i) {
+        __builtin_prefetch(pos + i);
+        __builtin_prefetch(vel + i);
+    };
     int blocks = (n + ScanBlock - 1) / ScanBlock;
     // Per block, the cell bounds of its particles, as bit patterns in the correction
     // coefficients: idle until the sorted copy below, and six a block fit in them.
@@ -446,6 +454,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         const uint32_t gx = guessWidth[0], gy = guessWidth[1];
         const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
+            prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
             Vector3 x, v;
             predicted(ord[k], x, v);
             int c[3] = {0, 0, 0};
@@ -538,6 +547,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         const float warmShare = warm_;
         const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
+            prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
             const int i = ord[k];
             Vector3 x, v;
             predicted(i, x, v);

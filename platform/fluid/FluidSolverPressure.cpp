@@ -270,6 +270,8 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             const int begin = grid_.cellBegin(c), end = grid_.cellEnd(c);
             float excess = 0, ratio = 0;
             for (int k = begin; k < end; ++k) {
+                // Density ratios by solver index: fetched ahead.
+                __builtin_prefetch(&positions_[order_[std::min(k + 16, n_ - 1)]]);
                 // A particle emitted since the last step has not been measured yet.
                 const float w = positions_[order_[k]].w;
                 const float r = w > 0 ? w : 1.0f;
@@ -504,6 +506,10 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         float moves[D][Batch], shifts[D][Batch];
         for (int k0 = begin; k0 < end; k0 += Batch) {
             const int count = std::min(Batch, end - k0);
+            // The batch's starts, by solver index, are read and written after the
+            // interpolation: fetched before it.
+            for (int n = 0; n < count; ++n)
+                __builtin_prefetch(old4 + ord[k0 + n], 1);
             if (lanes) {
                 for (int n = 0; n < count; n += simd::Lanes) {
                     F u[D];
