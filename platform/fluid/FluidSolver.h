@@ -133,7 +133,7 @@ private:
     // Grid pressure: moves the particles so that the predicted flow no longer compresses the
     // fluid and what compression it started with is undone, over the whole fluid at once.
     template <int D> void pressurePass(float dt);
-    // Sorts the grid's fluid cells and the empty cells beside them into fluid, air and solid.
+    // Sorts the empty cells beside the fluid cells into air and solid.
     void classifyCells(int dims);
     // The pressure cell of the neighbour grid's cell c: the sort key its particles share.
     uint32_t fluidCell(int c) const { return keys_[grid_.cellBegin(c)]; }

@@ -58,17 +58,7 @@ void FluidSolver::classifyCells(int dims) {
     uint8_t* type = pressure_.cells();
     const int nx = pressure_.nx(), ny = pressure_.ny();
     const int64_t strides[3] = {1, nx, int64_t(nx) * ny};
-    // A cell whose centre lies inside a collider at the end of the substep is solid, even
-    // when particles reach into it: the wall, not the cell's few particles, decides how the
-    // fluid beside it may move. Their compression is left to the local iterations.
     const int cells = grid_.cellCount();
-    pool_->run((cells + ClassifyBlock - 1) / ClassifyBlock, [&](int b) {
-        const int end = std::min(cells, (b + 1) * ClassifyBlock);
-        for (int c = b * ClassifyBlock; c < end; ++c) {
-            const uint32_t key = fluidCell(c);
-            if (insideCollider(key)) type[key] = FluidPressureGrid::Solid;
-        }
-    });
     // The empty cells next to fluid are solid where a collider holds their centre, else air.
     // Blocks of fluid cells look at their neighbours side by side: a cell two blocks share
     // may be tested twice, with the same answer, and only ever turns from air to solid.
@@ -265,7 +255,29 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     const float invCell = 1.0f / h;
     // A particle's compression, as a share of the cell's volume.
     const float share = std::pow(settings_.spacing * invCell, float(D));
-    pool_->run(grid_.chunkCount(), [&](int chunk) {
+    // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
+    // weight; after the solve the displacement and its drift share.
+    constexpr int Slots = 2;
+    const size_t faceFloats = static_cast<size_t>(cells) * D * Slots;
+    // Grown to fit exactly (doubling held up to twice the faces) and without copying the
+    // last substep's spent values or filling on this thread: a grid that grows most frames
+    // while the fluid splashes up kept the other threads idle almost as long as the scatter
+    // below takes. Cleared on all threads instead, in the tasks after the chunks'.
+    if (faceFloats > faces_.capacity()) FluidScratchBuffer<float>().swap(faces_);
+    faces_.reserve(faceFloats);
+    faces_.resize(faceFloats);
+    float* faces = faces_.data();
+    const int chunks = grid_.chunkCount();
+    const int clearTasks = static_cast<int>(
+        std::min<size_t>(pool_->threadCount(), (faceFloats + ClearFloats - 1) / ClearFloats));
+    pool_->run(chunks + clearTasks, [&](int task) {
+        if (task >= chunks) {
+            const size_t t = task - chunks;
+            std::fill(faces + faceFloats * t / clearTasks,
+                      faces + faceFloats * (t + 1) / clearTasks, 0.0f);
+            return;
+        }
+        const int chunk = task;
         for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
             const int begin = grid_.cellBegin(c), end = grid_.cellEnd(c);
             float excess = 0, ratio = 0;
@@ -279,7 +291,11 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                 ratio += r;
             }
             const uint32_t key = keys_[begin];
-            type[key] = FluidPressureGrid::Fluid;
+            // A cell whose centre lies inside a collider at the end of the substep is solid,
+            // even when particles reach into it: the wall, not the cell's few particles,
+            // decides how the fluid beside it may move. Their compression is left to the local
+            // iterations.
+            type[key] = insideCollider(key) ? FluidPressureGrid::Solid : FluidPressureGrid::Fluid;
             drift[key] = share * excess;
             // Room an under-dense cell has for inflow, by its particles' density.
             flow[key] = std::min(0.0f, ratio / float(end - begin) - 1.0f);
@@ -287,24 +303,6 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     });
     classifyCells(D);
 
-    // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
-    // weight; after the solve the displacement and its drift share.
-    constexpr int Slots = 2;
-    const size_t faceFloats = static_cast<size_t>(cells) * D * Slots;
-    // Grown to fit exactly (doubling held up to twice the faces) and without copying the
-    // last substep's spent values or filling on this thread: a grid that grows most frames
-    // while the fluid splashes up kept the other threads idle almost as long as the scatter
-    // below takes. Cleared on all threads instead.
-    if (faceFloats > faces_.capacity()) FluidScratchBuffer<float>().swap(faces_);
-    faces_.reserve(faceFloats);
-    faces_.resize(faceFloats);
-    float* faces = faces_.data();
-    const size_t clearTasks =
-        std::min<size_t>(4 * pool_->threadCount(), (faceFloats + ClearFloats - 1) / ClearFloats);
-    pool_->run(static_cast<int>(clearTasks), [&](int t) {
-        const size_t begin = faceFloats * t / clearTasks, end = faceFloats * (t + 1) / clearTasks;
-        std::fill(faces + begin, faces + end, 0.0f);
-    });
     // Eight particles at a time where every face index fits a lane.
     const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());
     auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
