@@ -428,7 +428,9 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         x = x + v * dt;
     };
     // The particles are read in sorted order, scattered over the arrays by solver index:
-    // fetched ahead, their lines arrive while the particles before them are worked on.
+    // fetched ahead, their lines arrive while the particles before them are worked on. On
+    // one thread the fetches only cost.
+    const bool fetch = pool_->threadCount() > 1;
     auto prefetchParticle = [=](int i) {
         __builtin_prefetch(pos + i);
         __builtin_prefetch(vel + i);
@@ -445,7 +447,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     const int guessLo[3] = {int(cellLo_[0]), int(cellLo_[1]), int(cellLo_[2])};
     const uint32_t guessWidth[3] = {uint32_t(cellDims_[0]), uint32_t(cellDims_[1]),
                                     uint32_t(cellDims_[2])};
-    auto cellScan = [&]<int D>(int b) {
+    auto cellScan = [&]<int D, bool Fetch>(int b) {
         const float inv = invCell[0];
         int lo[3] = {INT_MAX, INT_MAX, INT_MAX}, hi[3] = {INT_MIN, INT_MIN, INT_MIN};
         float* px[3] = {xs[0], xs[1], xs[2]};
@@ -454,7 +456,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         const uint32_t gx = guessWidth[0], gy = guessWidth[1];
         const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
-            prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
+            if constexpr (Fetch) prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
             Vector3 x, v;
             predicted(ord[k], x, v);
             int c[3] = {0, 0, 0};
@@ -474,10 +476,14 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         }
     };
     pool_->run(blocks, [&](int b) {
-        if (twoD)
-            cellScan.template operator()<2>(b);
+        if (twoD && fetch)
+            cellScan.template operator()<2, true>(b);
+        else if (twoD)
+            cellScan.template operator()<2, false>(b);
+        else if (fetch)
+            cellScan.template operator()<3, true>(b);
         else
-            cellScan.template operator()<3>(b);
+            cellScan.template operator()<3, false>(b);
     });
     int64_t lo[3] = {0, 0, 0}, width[3] = {1, 1, 1};
     bool clamped = false;
@@ -538,7 +544,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     // velocity components have room for n values each.
     grid_.sort(keys_.data(), order_.data(), n, bits, v_[0].data(), v_[1].data(), dLambda_.data(),
                dLambda_.size(), *pool_);
-    auto gather = [&]<int D>(int b) {
+    auto gather = [&]<int D, bool Fetch>(int b) {
         float* px[3] = {xs[0], xs[1], xs[2]};
         float* pv[3] = {vs[0], vs[1], vs[2]};
         // No carried multipliers in the fused grid path.
@@ -547,7 +553,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         const float warmShare = warm_;
         const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
-            prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
+            if constexpr (Fetch) prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
             const int i = ord[k];
             Vector3 x, v;
             predicted(i, x, v);
@@ -563,10 +569,14 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         }
     };
     pool_->run(blocks, [&](int b) {
-        if (twoD)
-            gather.template operator()<2>(b);
+        if (twoD && fetch)
+            gather.template operator()<2, true>(b);
+        else if (twoD)
+            gather.template operator()<2, false>(b);
+        else if (fetch)
+            gather.template operator()<3, true>(b);
         else
-            gather.template operator()<3>(b);
+            gather.template operator()<3, false>(b);
     });
     // The masked lanes past the end multiply finite values only.
     for (int d = 0; d < dims; ++d)

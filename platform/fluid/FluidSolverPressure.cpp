@@ -268,6 +268,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     faces_.resize(faceFloats);
     float* faces = faces_.data();
     const int chunks = grid_.chunkCount();
+    const bool fetch = pool_->threadCount() > 1;
     const int clearTasks = static_cast<int>(
         std::min<size_t>(pool_->threadCount(), (faceFloats + ClearFloats - 1) / ClearFloats));
     pool_->run(chunks + clearTasks, [&](int task) {
@@ -282,8 +283,9 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             const int begin = grid_.cellBegin(c), end = grid_.cellEnd(c);
             float excess = 0, ratio = 0;
             for (int k = begin; k < end; ++k) {
-                // Density ratios by solver index: fetched ahead.
-                __builtin_prefetch(&positions_[order_[std::min(k + 16, n_ - 1)]]);
+                // Density ratios by solver index: fetched ahead (on one thread that only
+                // costs).
+                if (fetch) __builtin_prefetch(&positions_[order_[std::min(k + 16, n_ - 1)]]);
                 // A particle emitted since the last step has not been measured yet.
                 const float w = positions_[order_[k]].w;
                 const float r = w > 0 ? w : 1.0f;
@@ -496,6 +498,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         const int32_t* ord = order_.data();
         Vector4* old4 = positions_.data();
         const float invCellL = invCell, maxStepL = maxStep, invDtL = invDt, dtL = dt;
+        const bool fetchL = fetch;
         const int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
         const int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
         // The interpolation first, a batch at a time with no call in its loop, so the
@@ -506,7 +509,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             const int count = std::min(Batch, end - k0);
             // The batch's starts, by solver index, are read and written after the
             // interpolation: fetched before it.
-            for (int n = 0; n < count; ++n)
+            for (int n = 0; n < count && fetchL; ++n)
                 __builtin_prefetch(old4 + ord[k0 + n], 1);
             if (lanes) {
                 for (int n = 0; n < count; n += simd::Lanes) {
