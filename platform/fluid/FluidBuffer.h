@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -19,5 +20,19 @@ template <class T> struct FluidAlignedAllocator {
 };
 
 template <class T> using FluidBuffer = std::vector<T, FluidAlignedAllocator<T>>;
+
+// As FluidAlignedAllocator, but growing leaves the new elements unset: for scratch that its
+// user clears on all threads, where a value-initialising resize would first fill it on one.
+template <class T> struct FluidScratchAllocator : FluidAlignedAllocator<T> {
+    template <class U> struct rebind { using other = FluidScratchAllocator<U>; };
+    FluidScratchAllocator() = default;
+    template <class U> FluidScratchAllocator(const FluidScratchAllocator<U>&) {}
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
+template <class T> using FluidScratchBuffer = std::vector<T, FluidScratchAllocator<T>>;
 
 } // namespace vx

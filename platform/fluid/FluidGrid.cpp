@@ -14,6 +14,9 @@ constexpr int MaxDigitBits = 11;
 // Fixed block size: how work is split never depends on the thread count. Small enough that a
 // 64k fluid still gives every one of 8 threads two blocks.
 constexpr int SortBlock = 4096;
+// The cell scans split finer: their per-block totals cost next to nothing, and with blocks of
+// SortBlock a 64k fluid left one of 15 threads a second block while the rest waited.
+constexpr int CellBlock = 1024;
 } // namespace
 
 size_t FluidGrid::memoryBytes() const {
@@ -143,6 +146,79 @@ void sortPasses(uint32_t* keys, int32_t* values, int n, int passes, int digitBit
             sortPass(scratchKeys, scratchValues, keys, values, n, shift, buckets, histograms, pool);
     }
 }
+// Two digits, the high one first: one stable pass splits the keys into runs by their high
+// digit, then each run is sorted by the low digit on its own. The keys arrive nearly sorted
+// (in the last step's order), so a block's keys fall into a few runs and the threads write
+// long stretches of their own, where the low digit first spread every block's keys over the
+// whole array in short stretches that all threads wrote side by side. The same result: a
+// stable sort is unique.
+template <class C>
+void sortHighThenLow(uint32_t* keys, int32_t* values, int n, int bits, int digitBits,
+                     float* scratchKeys, float* scratchValues, Counts<C> histograms,
+                     FluidThreadPool& pool) {
+    // The high digit takes the wider half: more, shorter runs, each with fewer low digits to
+    // count.
+    const int lowBits = bits - digitBits;
+    const int runs = 1 << digitBits;
+    sortPass(keys, values, scratchKeys, scratchValues, n, lowBits, runs, histograms, pool);
+    // Each block's slots have moved on to the next block's: the last block's are the ends of
+    // the runs.
+    const Counts<C> ends{histograms.at + static_cast<size_t>((n - 1) / SortBlock) * runs};
+    auto runBegin = [&](int run) { return run == 0 ? 0u : ends.get(run - 1); };
+    const uint32_t lowMask = (uint32_t(1) << lowBits) - 1;
+    // Tasks take the runs that begin in an equal share of the keys: the runs of the dense
+    // fluid hold far more keys than those of the splash.
+    const int tasks = (n + SortBlock / 4 - 1) / (SortBlock / 4);
+    pool.run(tasks, [&](int t) {
+        const uint32_t from = uint32_t(int64_t(n) * t / tasks),
+                       to = uint32_t(int64_t(n) * (t + 1) / tasks);
+        // The first run that begins at or after from.
+        int first = 0, count = runs;
+        while (count > 0) {
+            const int half = count / 2;
+            if (runBegin(first + half) < from) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        uint32_t slots[1 << MaxDigitBits];
+        for (int run = first; run < runs && runBegin(run) < to; ++run) {
+            const uint32_t begin = runBegin(run), end = ends.get(run);
+            if (end - begin <= 32) {
+                // Few keys: a stable insertion sort, the keys nearly in order already.
+                for (uint32_t k = begin; k < end; ++k) {
+                    const uint32_t key = keyOf(scratchKeys, k);
+                    const int32_t value = valueOf(scratchValues, k);
+                    uint32_t j = k;
+                    for (; j > begin && keys[j - 1] > key; --j) {
+                        keys[j] = keys[j - 1];
+                        values[j] = values[j - 1];
+                    }
+                    keys[j] = key;
+                    values[j] = value;
+                }
+                continue;
+            }
+            std::fill(slots, slots + lowMask + 1, 0u);
+            for (uint32_t k = begin; k < end; ++k)
+                ++slots[keyOf(scratchKeys, k) & lowMask];
+            uint32_t sum = begin;
+            for (uint32_t d = 0; d <= lowMask; ++d) {
+                const uint32_t c = slots[d];
+                slots[d] = sum;
+                sum += c;
+            }
+            for (uint32_t k = begin; k < end; ++k) {
+                const uint32_t key = keyOf(scratchKeys, k);
+                const uint32_t slot = slots[key & lowMask]++;
+                keys[slot] = key;
+                values[slot] = valueOf(scratchValues, k);
+            }
+        }
+    });
+}
 } // namespace
 
 void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* scratchKeys,
@@ -166,6 +242,18 @@ void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* sc
     const int passes = std::max(1, (bits + widest - 1) / widest);
     const int digitBits = std::max(1, (bits + passes - 1) / passes);
     const size_t counts = static_cast<size_t>(blocks) << digitBits;
+    if (passes == 2) {
+        if (counts <= countRoom) {
+            sortHighThenLow(keys, values, n, bits, digitBits, scratchKeys, scratchValues,
+                            Counts<float>{scratchCounts}, pool);
+        } else {
+            histograms_.reserve(counts);
+            histograms_.resize(counts);
+            sortHighThenLow(keys, values, n, bits, digitBits, scratchKeys, scratchValues,
+                            Counts<uint32_t>{histograms_.data()}, pool);
+        }
+        return;
+    }
     if (counts <= countRoom) {
         sortPasses(keys, values, n, passes, digitBits, scratchKeys, scratchValues,
                    Counts<float>{scratchCounts}, pool);
@@ -187,12 +275,12 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
     runs_ = dimension == 2 ? 3 : 9;
     keys_ = keys;
     reachX_ = reachX;
-    int blocks = (n + SortBlock - 1) / SortBlock;
+    int blocks = (n + CellBlock - 1) / CellBlock;
     blockCells_.assign(static_cast<size_t>(blocks) + 1, 0);
     pool.run(blocks, [&](int b) {
-        int end = std::min(n, (b + 1) * SortBlock);
+        int end = std::min(n, (b + 1) * CellBlock);
         int count = 0;
-        for (int k = b * SortBlock; k < end; ++k)
+        for (int k = b * CellBlock; k < end; ++k)
             count += (k == 0 || keys[k] != keys[k - 1]);
         blockCells_[b + 1] = count;
     });
@@ -205,9 +293,9 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
         cellStart_.resize(cellCount_ + cellCount_ / 4 + 1);
     }
     pool.run(blocks, [&](int b) {
-        int end = std::min(n, (b + 1) * SortBlock);
+        int end = std::min(n, (b + 1) * CellBlock);
         int c = blockCells_[b];
-        for (int k = b * SortBlock; k < end; ++k)
+        for (int k = b * CellBlock; k < end; ++k)
             if (k == 0 || keys[k] != keys[k - 1]) cellStart_[c++] = k;
     });
     cellStart_[cellCount_] = n;
@@ -219,18 +307,25 @@ void FluidGrid::build(const uint32_t* keys, int n, int dimension, uint32_t strid
             rowOffsets_[rows++] =
                 static_cast<int64_t>(dy) * strideY + static_cast<int64_t>(dz) * strideZ;
 
+    // A chunk ends with the first cell that brings it to ChunkParticles. The cell starts
+    // ascend, so that cell is found by a search from the chunk's first one rather than a
+    // walk over every cell on the calling thread.
     const int32_t* cs = cellStart_.data();
     chunkCells_.clear();
     chunkCells_.push_back(0);
-    int acc = 0;
-    for (int c = 0; c < cellCount_; ++c) {
-        acc += cs[c + 1] - cs[c];
-        if (acc >= ChunkParticles) {
-            chunkCells_.push_back(c + 1);
-            acc = 0;
+    for (int first = 0; first < cellCount_;) {
+        const int32_t want = cs[first] + ChunkParticles;
+        // Galloping, then halving: a chunk spans a few dozen cells.
+        int lo = first + 1, step = 1;
+        while (lo + step <= cellCount_ && cs[lo + step] < want) {
+            lo += step;
+            step *= 2;
         }
+        const int hi = std::min(lo + step, cellCount_ + 1);
+        const int end = static_cast<int>(std::lower_bound(cs + lo, cs + hi, want) - cs);
+        first = std::min(end, cellCount_);
+        chunkCells_.push_back(first);
     }
-    if (chunkCells_.back() != cellCount_) chunkCells_.push_back(cellCount_);
 }
 
 int FluidGrid::firstCellFrom(int64_t key) const {

@@ -16,8 +16,12 @@ namespace vx {
 using namespace fluid_detail;
 
 namespace {
-// Fixed block size, as in the grid's sort: the split never depends on the thread count.
-constexpr int ScanBlock = 4096;
+// Fixed block size: the split never depends on the thread count. Small enough that a 64k
+// fluid gives each of 15 threads four blocks: with one each, the thread left a second one
+// held the rest up.
+constexpr int ScanBlock = 1024;
+// How many particles ahead a pass over the sorted order fetches one by solver index.
+constexpr int PrefetchAhead = 16;
 
 int cellOf(float x, float invH) {
     float c = std::floor(x * invH);
@@ -423,9 +427,18 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         if (s2 > vmax2) v = v * (vmax / std::sqrt(s2));
         x = x + v * dt;
     };
+    // The particles are read in sorted order, scattered over the arrays by solver index:
+    // fetched ahead, their lines arrive while the particles before them are worked on. On
+    // one thread the fetches only cost.
+    const bool fetch = pool_->threadCount() > 1;
+    auto prefetchParticle = [=](int i) {
+        __builtin_prefetch(pos + i);
+        __builtin_prefetch(vel + i);
+    };
     int blocks = (n + ScanBlock - 1) / ScanBlock;
-    std::vector<int>& bounds = blockBounds_;
-    bounds.resize(static_cast<size_t>(blocks) * 6);
+    // Per block, the cell bounds of its particles, as bit patterns in the correction
+    // coefficients: idle until the sorted copy below, and six a block fit in them.
+    float* const bounds = dLambda_.data();
     float* const xs[3] = {x_[0].data(), x_[1].data(), x_[2].data()};
     float* const vs[3] = {v_[0].data(), v_[1].data(), v_[2].data()};
     const int32_t* const ord = order_.data();
@@ -434,7 +447,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     const int guessLo[3] = {int(cellLo_[0]), int(cellLo_[1]), int(cellLo_[2])};
     const uint32_t guessWidth[3] = {uint32_t(cellDims_[0]), uint32_t(cellDims_[1]),
                                     uint32_t(cellDims_[2])};
-    auto cellScan = [&]<int D>(int b) {
+    auto cellScan = [&]<int D, bool Fetch>(int b) {
         const float inv = invCell[0];
         int lo[3] = {INT_MAX, INT_MAX, INT_MAX}, hi[3] = {INT_MIN, INT_MIN, INT_MIN};
         float* px[3] = {xs[0], xs[1], xs[2]};
@@ -443,6 +456,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         const uint32_t gx = guessWidth[0], gy = guessWidth[1];
         const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
+            if constexpr (Fetch) prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
             Vector3 x, v;
             predicted(ord[k], x, v);
             int c[3] = {0, 0, 0};
@@ -457,23 +471,27 @@ void FluidSolver::buildGrid(float dt, bool predict) {
                      uint32_t(c[0] - gl0);
         }
         for (int d = 0; d < 3; ++d) {
-            bounds[b * 6 + d] = lo[d];
-            bounds[b * 6 + 3 + d] = hi[d];
+            bounds[b * 6 + d] = std::bit_cast<float>(lo[d]);
+            bounds[b * 6 + 3 + d] = std::bit_cast<float>(hi[d]);
         }
     };
     pool_->run(blocks, [&](int b) {
-        if (twoD)
-            cellScan.template operator()<2>(b);
+        if (twoD && fetch)
+            cellScan.template operator()<2, true>(b);
+        else if (twoD)
+            cellScan.template operator()<2, false>(b);
+        else if (fetch)
+            cellScan.template operator()<3, true>(b);
         else
-            cellScan.template operator()<3>(b);
+            cellScan.template operator()<3, false>(b);
     });
     int64_t lo[3] = {0, 0, 0}, width[3] = {1, 1, 1};
     bool clamped = false;
     for (int d = 0; d < dims; ++d) {
         int64_t mn = INT_MAX, mx = INT_MIN;
         for (int b = 0; b < blocks; ++b) {
-            mn = std::min<int64_t>(mn, bounds[b * 6 + d]);
-            mx = std::max<int64_t>(mx, bounds[b * 6 + 3 + d]);
+            mn = std::min<int64_t>(mn, std::bit_cast<int>(bounds[b * 6 + d]));
+            mx = std::max<int64_t>(mx, std::bit_cast<int>(bounds[b * 6 + 3 + d]));
         }
         // Keys must fit 32 bits: a fluid spread beyond that shares the outermost cells.
         int64_t limit = dims == 2 ? 65533 : 1622;
@@ -526,7 +544,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
     // velocity components have room for n values each.
     grid_.sort(keys_.data(), order_.data(), n, bits, v_[0].data(), v_[1].data(), dLambda_.data(),
                dLambda_.size(), *pool_);
-    auto gather = [&]<int D>(int b) {
+    auto gather = [&]<int D, bool Fetch>(int b) {
         float* px[3] = {xs[0], xs[1], xs[2]};
         float* pv[3] = {vs[0], vs[1], vs[2]};
         // No carried multipliers in the fused grid path.
@@ -535,6 +553,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         const float warmShare = warm_;
         const int end = std::min(n, (b + 1) * ScanBlock);
         for (int k = b * ScanBlock; k < end; ++k) {
+            if constexpr (Fetch) prefetchParticle(ord[std::min(k + PrefetchAhead, end - 1)]);
             const int i = ord[k];
             Vector3 x, v;
             predicted(i, x, v);
@@ -550,10 +569,14 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         }
     };
     pool_->run(blocks, [&](int b) {
-        if (twoD)
-            gather.template operator()<2>(b);
+        if (twoD && fetch)
+            gather.template operator()<2, true>(b);
+        else if (twoD)
+            gather.template operator()<2, false>(b);
+        else if (fetch)
+            gather.template operator()<3, true>(b);
         else
-            gather.template operator()<3>(b);
+            gather.template operator()<3, false>(b);
     });
     // The masked lanes past the end multiply finite values only.
     for (int d = 0; d < dims; ++d)
@@ -600,7 +623,7 @@ template <class V> size_t held(const V& v) {
 size_t FluidSolver::memoryBytes() const {
     size_t b = held(positions_) + held(startPositions_) + held(velocities_) + held(colors_) +
                held(active_) + held(inOrder_) + held(freeList_) + held(pendingFree_) +
-               held(blockBounds_) + held(order_) + held(keys_) + held(lambda_) + held(dLambda_);
+               held(order_) + held(keys_) + held(lambda_) + held(dLambda_);
     for (int d = 0; d < 3; ++d)
         b += held(x_[d]) + held(xNext_[d]) + held(v_[d]);
     b += grid_.memoryBytes() + pressure_.memoryBytes() + held(faces_);

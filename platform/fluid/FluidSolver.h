@@ -133,7 +133,7 @@ private:
     // Grid pressure: moves the particles so that the predicted flow no longer compresses the
     // fluid and what compression it started with is undone, over the whole fluid at once.
     template <int D> void pressurePass(float dt);
-    // Sorts the grid's fluid cells and the empty cells beside them into fluid, air and solid.
+    // Sorts the empty cells beside the fluid cells into air and solid.
     void classifyCells(int dims);
     // The pressure cell of the neighbour grid's cell c: the sort key its particles share.
     uint32_t fluidCell(int c) const { return keys_[grid_.cellBegin(c)]; }
@@ -205,8 +205,6 @@ private:
     float wallTable_[WallSamples + 2] = {};
     // How far the last grid build moved a particle at most to predict its position.
     float predictedMove_ = 0;
-    // Per scan block: cell bounds of its particles.
-    std::vector<int> blockBounds_;
     FluidGrid grid_;
     // The neighbour grid's cells: the key origin in cells (less the border) and size with the
     // border; clamped when the fluid spread too far for 32-bit keys.
@@ -219,7 +217,7 @@ private:
     float pressureCell_ = 0;
     int64_t pressureOrigin_[3] = {};
     // Per cell, for its lower face along each axis: flow sums, then displacements.
-    FluidBuffer<float> faces_;
+    FluidScratchBuffer<float> faces_;
     int pressureIterations_ = 0;
 
     std::vector<Collider> colliders_;

@@ -25,6 +25,9 @@ constexpr int FinalPairs = 2;
 // Candidates of a pair the final pass packs on the stack; denser neighbourhoods go unpacked.
 constexpr int FinalPacked = 256;
 
+// How many particles ahead the passes fetch the per-particle state they reach by solver index.
+constexpr int PrefetchAhead = 4;
+
 // Lanes of the vector at j that lie before the end of the run.
 inline I inRun(int j, int end) {
     return Iota < (end - j);
@@ -60,11 +63,18 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
     const float omega = 0.5f;
     const int runs = grid_.runsPerCell();
     const F vh = splat(h_), vh2 = splat(h2_), tiny = splat(1e-20f);
+    const int lastParticle = n_ - 1;
+    const bool fetch = pool_->threadCount() > 1;
     // Rough: the gradient sums take the reciprocal square root's estimate alone. Only the grid
     // solve's pass, which keeps the ratio; the iterated passes stay as they were.
-    auto cells = [&]<bool Rough>(int chunk) {
+    auto cells = [&]<bool Rough, bool Fetch>(int chunk) {
         grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
+                // A particle's start, by solver index, is read and written after its sums:
+                // fetched a few particles ahead (on one thread the fetch only costs).
+                if constexpr (Fetch)
+                    __builtin_prefetch(
+                        &positions_[order_[std::min(k + PrefetchAhead, lastParticle)]], 1);
                 F hx[P], hy[P], hz[P], sw[P], gx[P], gy[P], gz[P], g2[P];
                 for (int p = 0; p < P; ++p) {
                     hx[p] = splat(px[k + p]);
@@ -119,10 +129,14 @@ template <int D> void FluidSolver::densityPass(bool measure, bool keepRatio) {
         });
     };
     pool_->run(grid_.chunkCount(), [&](int chunk) {
-        if (keepRatio)
-            cells.template operator()<true>(chunk);
+        if (keepRatio && fetch)
+            cells.template operator()<true, true>(chunk);
+        else if (keepRatio)
+            cells.template operator()<true, false>(chunk);
+        else if (fetch)
+            cells.template operator()<false, true>(chunk);
         else
-            cells.template operator()<false>(chunk);
+            cells.template operator()<false, false>(chunk);
     });
 }
 
@@ -344,11 +358,20 @@ template <int D> void FluidSolver::finalPass(float dt, bool last) {
     const float push = 0.25f / gradScale;
     const F vMin2 = splat(minDist * minDist);
     const F vPush = splat(push), vPushMin = splat(push * minDist);
+    const int lastParticle = n_ - 1;
+    const bool fetch = pool_->threadCount() > 1;
     if (last) chunkContacts_.resize(grid_.chunkCount());
-    pool_->run(grid_.chunkCount(), [&](int chunk) {
+    // On one thread the fetches only cost.
+    auto chunkJob = [&]<bool Fetch>(int chunk) {
         if (last) chunkContacts_[chunk].clear();
         grid_.forEachCell(chunk, [&](int c, const int32_t* run) {
             forCellParticles<FinalPairs>(grid_.cellBegin(c), grid_.cellEnd(c), [&]<int P>(int k) {
+                // Its start and velocity, by solver index, are written after its sums.
+                if constexpr (Fetch) {
+                    const int ahead = order_[std::min(k + PrefetchAhead, lastParticle)];
+                    __builtin_prefetch(&positions_[ahead], 1);
+                    __builtin_prefetch(&velocities_[ahead], 1);
+                }
                 F hx[P], hy[P], hz[P], hu[P], hv[P], hw[P], ci[P];
                 F sx[P], sy[P], sz[P], ax[P], ay[P], az[P], gx[P], gy[P], gz[P];
                 for (int p = 0; p < P; ++p) {
@@ -493,6 +516,12 @@ template <int D> void FluidSolver::finalPass(float dt, bool last) {
                 }
             });
         });
+    };
+    pool_->run(grid_.chunkCount(), [&](int chunk) {
+        if (fetch)
+            chunkJob.template operator()<true>(chunk);
+        else
+            chunkJob.template operator()<false>(chunk);
     });
     if (last)
         for (const auto& list : chunkContacts_)

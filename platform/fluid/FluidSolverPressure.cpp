@@ -30,6 +30,8 @@ constexpr float Tolerance = 2e-4f;
 constexpr float DriftTolerance = 5e-4f;
 constexpr int MaxIterations = 40;
 constexpr int ClassifyBlock = 256;
+// Fewest floats a task of a parallel clear zeroes.
+constexpr size_t ClearFloats = 16384;
 // A cell counts as having room for inflow once the particles around it fill less than this
 // share of it. Below one: a cell one particle short is noise, not a gap.
 constexpr float FillTolerance = 0.9f;
@@ -56,17 +58,7 @@ void FluidSolver::classifyCells(int dims) {
     uint8_t* type = pressure_.cells();
     const int nx = pressure_.nx(), ny = pressure_.ny();
     const int64_t strides[3] = {1, nx, int64_t(nx) * ny};
-    // A cell whose centre lies inside a collider at the end of the substep is solid, even
-    // when particles reach into it: the wall, not the cell's few particles, decides how the
-    // fluid beside it may move. Their compression is left to the local iterations.
     const int cells = grid_.cellCount();
-    pool_->run((cells + ClassifyBlock - 1) / ClassifyBlock, [&](int b) {
-        const int end = std::min(cells, (b + 1) * ClassifyBlock);
-        for (int c = b * ClassifyBlock; c < end; ++c) {
-            const uint32_t key = fluidCell(c);
-            if (insideCollider(key)) type[key] = FluidPressureGrid::Solid;
-        }
-    });
     // The empty cells next to fluid are solid where a collider holds their centre, else air.
     // Blocks of fluid cells look at their neighbours side by side: a cell two blocks share
     // may be tested twice, with the same answer, and only ever turns from air to solid.
@@ -263,11 +255,37 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     const float invCell = 1.0f / h;
     // A particle's compression, as a share of the cell's volume.
     const float share = std::pow(settings_.spacing * invCell, float(D));
-    pool_->run(grid_.chunkCount(), [&](int chunk) {
+    // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
+    // weight; after the solve the displacement and its drift share.
+    constexpr int Slots = 2;
+    const size_t faceFloats = static_cast<size_t>(cells) * D * Slots;
+    // Grown to fit exactly (doubling held up to twice the faces) and without copying the
+    // last substep's spent values or filling on this thread: a grid that grows most frames
+    // while the fluid splashes up kept the other threads idle almost as long as the scatter
+    // below takes. Cleared on all threads instead, in the tasks after the chunks'.
+    if (faceFloats > faces_.capacity()) FluidScratchBuffer<float>().swap(faces_);
+    faces_.reserve(faceFloats);
+    faces_.resize(faceFloats);
+    float* faces = faces_.data();
+    const int chunks = grid_.chunkCount();
+    const bool fetch = pool_->threadCount() > 1;
+    const int clearTasks = static_cast<int>(
+        std::min<size_t>(pool_->threadCount(), (faceFloats + ClearFloats - 1) / ClearFloats));
+    pool_->run(chunks + clearTasks, [&](int task) {
+        if (task >= chunks) {
+            const size_t t = task - chunks;
+            std::fill(faces + faceFloats * t / clearTasks,
+                      faces + faceFloats * (t + 1) / clearTasks, 0.0f);
+            return;
+        }
+        const int chunk = task;
         for (int c = grid_.chunkCellBegin(chunk); c < grid_.chunkCellEnd(chunk); ++c) {
             const int begin = grid_.cellBegin(c), end = grid_.cellEnd(c);
             float excess = 0, ratio = 0;
             for (int k = begin; k < end; ++k) {
+                // Density ratios by solver index: fetched ahead (on one thread that only
+                // costs).
+                if (fetch) __builtin_prefetch(&positions_[order_[std::min(k + 16, n_ - 1)]]);
                 // A particle emitted since the last step has not been measured yet.
                 const float w = positions_[order_[k]].w;
                 const float r = w > 0 ? w : 1.0f;
@@ -275,7 +293,11 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                 ratio += r;
             }
             const uint32_t key = keys_[begin];
-            type[key] = FluidPressureGrid::Fluid;
+            // A cell whose centre lies inside a collider at the end of the substep is solid,
+            // even when particles reach into it: the wall, not the cell's few particles,
+            // decides how the fluid beside it may move. Their compression is left to the local
+            // iterations.
+            type[key] = insideCollider(key) ? FluidPressureGrid::Solid : FluidPressureGrid::Fluid;
             drift[key] = share * excess;
             // Room an under-dense cell has for inflow, by its particles' density.
             flow[key] = std::min(0.0f, ratio / float(end - begin) - 1.0f);
@@ -283,11 +305,6 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     });
     classifyCells(D);
 
-    // Per face, interleaved by axis: the predicted velocity through it, weighted, and the
-    // weight; after the solve the displacement and its drift share.
-    constexpr int Slots = 2;
-    faces_.assign(static_cast<size_t>(cells) * D * Slots, 0.0f);
-    float* faces = faces_.data();
     // Eight particles at a time where every face index fits a lane.
     const bool lanes = faces_.size() < size_t(std::numeric_limits<int32_t>::max());
     auto at = [&](int64_t f, int a) { return faces + (f * D + a) * Slots; };
@@ -481,6 +498,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         const int32_t* ord = order_.data();
         Vector4* old4 = positions_.data();
         const float invCellL = invCell, maxStepL = maxStep, invDtL = invDt, dtL = dt;
+        const bool fetchL = fetch;
         const int begin = grid_.cellBegin(grid_.chunkCellBegin(chunk));
         const int end = grid_.cellBegin(grid_.chunkCellEnd(chunk));
         // The interpolation first, a batch at a time with no call in its loop, so the
@@ -489,6 +507,10 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         float moves[D][Batch], shifts[D][Batch];
         for (int k0 = begin; k0 < end; k0 += Batch) {
             const int count = std::min(Batch, end - k0);
+            // The batch's starts, by solver index, are read and written after the
+            // interpolation: fetched before it.
+            for (int n = 0; n < count && fetchL; ++n)
+                __builtin_prefetch(old4 + ord[k0 + n], 1);
             if (lanes) {
                 for (int n = 0; n < count; n += simd::Lanes) {
                     F u[D];
