@@ -46,8 +46,10 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
     l.type.assign(n, Air);
     lentScratch_ = nullptr;
     lentScratchFloats_ = 0;
+    // Not cleared: a solve reads the right-hand sides on fluid cells only and starts the
+    // pressure at 0 everywhere.
     for (auto& p : p_)
-        p.assign(n, 0.0f);
+        if (p.size() != n) p.assign(n, 0.0f);
 }
 
 float* FluidPressureGrid::residual() {

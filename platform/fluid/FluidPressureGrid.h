@@ -20,8 +20,9 @@ class FluidPressureGrid {
 public:
     enum Cell : uint8_t { Air = 0, Fluid = 1, Solid = 2 };
 
-    // Clears to air with a zero right-hand side. The outermost layer of cells must not be
-    // fluid; nz = 1 makes the grid two-dimensional.
+    // Clears to air. The right-hand sides keep what they held: set them on the fluid cells,
+    // the only ones a solve reads. The outermost layer of cells must not be fluid; nz = 1
+    // makes the grid two-dimensional.
     void reset(int nx, int ny, int nz);
     int nx() const { return levels_[0].nx; }
     int ny() const { return levels_[0].ny; }
