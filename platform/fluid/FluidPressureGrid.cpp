@@ -4,6 +4,7 @@
 #include "platform/fluid/FluidThreadPool.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vx {
 
@@ -48,8 +49,11 @@ void FluidPressureGrid::reset(int nx, int ny, int nz) {
     lentScratchFloats_ = 0;
     // Not cleared: a solve reads the right-hand sides on fluid cells only and starts the
     // pressure at 0 everywhere.
-    for (auto& p : p_)
-        if (p.size() != n) p.assign(n, 0.0f);
+    for (auto& p : p_) {
+        if (n > p.capacity()) FluidBuffer<float>().swap(p);
+        p.reserve(n);
+        p.resize(n);
+    }
 }
 
 float* FluidPressureGrid::residual() {
@@ -92,11 +96,13 @@ void FluidPressureGrid::prepareLevels(FluidThreadPool& pool) {
     for (;;) {
         Level& f = levels_[used_ - 1];
         const size_t n = static_cast<size_t>(f.nx) * f.ny * f.nz;
-        // Cleared when the level changes size; else the blocks below rewrite what must be, so
-        // no pass on one thread clears the level. Right-hand sides are written before they
-        // are read, on every cell the solve reads.
+        // No pass on one thread clears the level: the blocks below rewrite x and diag on
+        // every cell, and the solve writes the right-hand sides on every cell it reads. So
+        // growing copies and fills nothing (and the sizes are exact).
         auto fit = [n](auto& v) {
-            if (v.size() != n) v.assign(n, 0);
+            if (n > v.capacity()) std::decay_t<decltype(v)>().swap(v);
+            v.reserve(n);
+            v.resize(n);
         };
         fit(f.diag);
         for (int slot = 0; slot < Slots; ++slot) {

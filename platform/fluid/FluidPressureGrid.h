@@ -70,9 +70,11 @@ private:
         int nx = 0, ny = 0, nz = 1;
         std::vector<uint8_t> type;
         // Non-solid neighbours of a fluid cell; 0 elsewhere.
-        std::vector<uint8_t> diag;
-        // Per slot; r (the finest level only, see prepareLevels) is shared.
-        FluidBuffer<float> x[Slots], b[Slots];
+        FluidScratchBuffer<uint8_t> diag;
+        // Per slot; r (the finest level only, see prepareLevels) is shared. x and diag are
+        // rewritten on every cell by each prepare, on all threads.
+        FluidScratchBuffer<float> x[Slots];
+        FluidBuffer<float> b[Slots];
         FluidBuffer<float> r;
     };
 
