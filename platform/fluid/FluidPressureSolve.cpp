@@ -385,6 +385,51 @@ struct FluidPressureGrid::Member {
         end = self == run.teams[0] - 1 ? l.type.size() : (b + 1) * unit;
     }
 
+    // A walk's stages as walk()'s pipeline, where every member has room for it: each runs
+    // the pipeline over what it can finish alone, then closes the gap up to the next one
+    // (the next member's first units included). Two waits a walk instead of one or two a
+    // stage, and the units stay in cache from stage to stage.
+    void walkStages(size_t level, const Stage* list, int count, int mask, double* dots) {
+        const int team = run.teams[level], total = units(level);
+        if (team == 1 || total / team < 2 * count + 1) {
+            stages(level, list, count, mask, dots);
+            return;
+        }
+        const uint64_t own = step++, seam = step++;
+        if (self >= team) return;
+        Level& l = g.levels_[level];
+        const Level* coarse = level + 1 < g.used_ ? &g.levels_[level + 1] : nullptr;
+        const int a = begin(level, self), b = begin(level, self + 1);
+        const bool first = self == 0, last = self == team - 1;
+        if (list[0] == Stage::Prolong)
+            waitCoarse(level + 1, a / 2, (last ? b - 1 : b) / 2, own - 1, mask);
+        auto stage = [&](int s, int u) {
+            g.stageUnit(l, list[s], u, mask, coarse, s == count - 1 ? dots : nullptr);
+        };
+        // Stage s of the own part stops s units short of the next member and starts s + 1
+        // into this one: what is left needs the neighbours' parts done.
+        auto lo = [&](int s) { return first ? 0 : a + s + 1; };
+        auto hi = [&](int s) { return last ? total : b - s; };
+        for (int k = lo(0); k < hi(0) + count - 1; ++k)
+            for (int s = 0; s < count && s <= k; ++s) {
+                const int u = k - s;
+                if (u >= lo(s) && u < hi(s)) stage(s, u);
+            }
+        finished(Part::All, own);
+        if (!last) {
+            sync->waitFor(self + 1, Part::All, own);
+            for (int s = 0; s < count; ++s)
+                for (int u = b - s; u < b + s + 1; ++u)
+                    stage(s, u);
+        }
+        // The last units are final now, the first ones once the member before has closed
+        // its gap (no member waits for more than its neighbour's own part).
+        finished(Part::Last, seam);
+        if (!first) sync->waitFor(self - 1, Part::Last, seam);
+        finished(Part::First, seam);
+        finished(Part::All, seam);
+    }
+
     void stages(size_t level, const Stage* list, int count, int mask, double* dots) {
         Level& l = g.levels_[level];
         const Level* coarse = level + 1 < g.used_ ? &g.levels_[level + 1] : nullptr;
@@ -427,7 +472,7 @@ struct FluidPressureGrid::Member {
             ++step;
             return;
         }
-        stages(level, Sweeps.before.data(), int(Sweeps.before.size()), mask, nullptr);
+        walkStages(level, Sweeps.before.data(), int(Sweeps.before.size()), mask, nullptr);
         const size_t next = level + 1;
         if (run.teams[next] == 1) {
             // From here down on one thread a slot. This level's members restrict to it first,
@@ -461,7 +506,7 @@ struct FluidPressureGrid::Member {
             forUnits(next, 0, [&](int cu) { g.restrictUnit(level, cu, mask); });
             cycle(next, mask, nullptr);
         }
-        stages(level, Sweeps.after.data(), int(Sweeps.after.size()), mask, dots);
+        walkStages(level, Sweeps.after.data(), int(Sweeps.after.size()), mask, dots);
     }
 
     // The largest |f(slot, cell)| per slot over the member's cells, then over all members.
