@@ -682,7 +682,9 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
         const int units = unitsOf(l.ny, l.nz);
         const size_t cells = static_cast<size_t>(l.nx) * l.ny * l.nz;
         const bool split = level + 1 < used_ && (level == 0 || cells >= SerialCells);
-        run.teams[level] = split ? std::clamp(units / MemberUnits, 1, threads) : 1;
+        // No level has more members than the finest: the team is that many.
+        run.teams[level] =
+            split ? std::clamp(units / MemberUnits, 1, level == 0 ? threads : run.teams[0]) : 1;
     }
     run.size = run.teams[0];
     const int units = unitsOf(l0.ny, l0.nz);
