@@ -389,9 +389,13 @@ struct FluidPressureGrid::Member {
     // the pipeline over what it can finish alone, then closes the gap up to the next one
     // (the next member's first units included). Two waits a walk instead of one or two a
     // stage, and the units stay in cache from stage to stage.
+    // Whether every member of the level has room for a walk of count stages.
+    bool pipelines(size_t level, int count) const {
+        return run.teams[level] > 1 && units(level) / run.teams[level] >= 2 * count + 1;
+    }
     void walkStages(size_t level, const Stage* list, int count, int mask, double* dots) {
         const int team = run.teams[level], total = units(level);
-        if (team == 1 || total / team < 2 * count + 1) {
+        if (!pipelines(level, count)) {
             stages(level, list, count, mask, dots);
             return;
         }
@@ -403,6 +407,12 @@ struct FluidPressureGrid::Member {
         const bool first = self == 0, last = self == team - 1;
         if (list[0] == Stage::Prolong)
             waitCoarse(level + 1, a / 2, (last ? b - 1 : b) / 2, own - 1, mask);
+        // The first stage of the own part reads the rows beside it as the step before left
+        // them, unless it reads no neighbours at all.
+        if (list[0] != Stage::Prolong && list[0] != Stage::RedFromZero) {
+            waitUnits(level, a - 1, a - 1, own - 1);
+            waitUnits(level, b, b, own - 1);
+        }
         auto stage = [&](int s, int u) {
             g.stageUnit(l, list[s], u, mask, coarse, s == count - 1 ? dots : nullptr);
         };
@@ -506,7 +516,14 @@ struct FluidPressureGrid::Member {
             forUnits(next, 0, [&](int cu) { g.restrictUnit(level, cu, mask); });
             cycle(next, mask, nullptr);
         }
-        walkStages(level, Sweeps.after.data(), int(Sweeps.after.size()), mask, dots);
+        // The prolongation on its own, where that leaves room for the sweeps' pipeline.
+        const int after = int(Sweeps.after.size());
+        if (!pipelines(level, after) && pipelines(level, after - 1)) {
+            stages(level, Sweeps.after.data(), 1, mask, nullptr);
+            walkStages(level, Sweeps.after.data() + 1, after - 1, mask, dots);
+        } else {
+            walkStages(level, Sweeps.after.data(), after, mask, dots);
+        }
     }
 
     // The largest |f(slot, cell)| per slot over the member's cells, then over all members.
@@ -685,6 +702,10 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
         // No level has more members than the finest: the team is that many.
         run.teams[level] =
             split ? std::clamp(units / MemberUnits, 1, level == 0 ? threads : run.teams[0]) : 1;
+        // One member fewer on the finest level, where that gives each room for the sweeps'
+        // pipeline: it saves more waits than the member's share costs.
+        const int piped = units / (2 * int(Sweeps.before.size()) + 1);
+        if (level == 0 && piped == run.teams[0] - 1 && piped > 1) run.teams[0] = piped;
     }
     run.size = run.teams[0];
     const int units = unitsOf(l0.ny, l0.nz);
