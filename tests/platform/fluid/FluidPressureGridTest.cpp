@@ -139,9 +139,10 @@ TEST(FluidPressureGrid, SealedFluidEndsWithFinitePressure) {
 }
 
 // One solve, and both at once (whose small levels run on two threads side by side): the same
-// bits on one thread as on several, and each of the pair the same as solved alone. The sweeps
-// walk rows (planes in 3D) split among tasks that meet at seams; the tanks are deep enough for
-// several seams at every thread count.
+// bits on one thread as on several, and each of the pair the same as solved alone. The rows
+// (planes in 3D) are split among a team's members; the thread counts give members too few
+// rows for the sweeps' pipeline, room for the pipeline after the prolongation only (6 threads
+// in 3D, 12 in 2D), and room for all of it.
 class PressureGridThreads : public ::testing::TestWithParam<TankCase> {};
 
 TEST_P(PressureGridThreads, SameBitsForAnyThreadCount) {
@@ -171,7 +172,7 @@ TEST_P(PressureGridThreads, SameBitsForAnyThreadCount) {
     const std::vector<float> alone = solve(1, false);
     EXPECT_EQ(alone, solve(4, false));
     const std::vector<float> pair = solve(1, true);
-    for (int threads : {2, 3, 4, 8})
+    for (int threads : {2, 3, 4, 6, 8, 12})
         EXPECT_EQ(0, std::memcmp(pair.data(), solve(threads, true).data(), pair.size() * 4))
             << threads << " threads";
     EXPECT_EQ(0, std::memcmp(pair.data(), alone.data(), n * 4));
