@@ -690,9 +690,11 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
         run.z[slot] = l0.x[slot].data();
     }
     run.iterations = iterations;
-    // The team: as many members as the finest level has room for, each level's units split
-    // among as many as have MemberUnits each. Small grids stay on the calling thread.
-    const int threads = n < SerialCells ? 1 : pool.threadCount();
+    // The team: as many members as the finest level has room for and the process has cores
+    // (members wait on each other: one without a core holds up the rest), each level's units
+    // split among as many as have MemberUnits each. Small grids stay on the calling thread.
+    const int threads =
+        n < SerialCells ? 1 : std::min(pool.threadCount(), FluidThreadPool::usableCores());
     run.teams.resize(used_);
     for (size_t level = 0; level < used_; ++level) {
         const Level& l = levels_[level];

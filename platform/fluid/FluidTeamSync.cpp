@@ -11,10 +11,12 @@ inline void pause() {
 #endif
 }
 
-// Spins, then yields: with more members than free cores the one waited for needs the core.
+// Spins a little, then yields: where cores are short (other work, or more threads than
+// cores) the member waited for may need this core, and a long spin cost a solve 20 times its
+// time.
 template <class Ready> void spinUntil(Ready&& ready) {
     for (int spin = 0; !ready(); ++spin) {
-        if (spin < 2048)
+        if (spin < 64)
             pause();
         else
             std::this_thread::yield();

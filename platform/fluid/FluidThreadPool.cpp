@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace vx {
 
 namespace {
@@ -37,6 +41,14 @@ FluidThreadPool::~FluidThreadPool() {
     generation_.notify_all();
     for (auto& t : workers_)
         t.join();
+}
+
+int FluidThreadPool::usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 size_t FluidThreadPool::memoryBytes() const {

@@ -26,6 +26,9 @@ public:
     FluidThreadPool& operator=(const FluidThreadPool&) = delete;
 
     int threadCount() const { return static_cast<int>(workers_.size()) + 1; }
+    // The cores this process may run on now (its affinity where the system tells it): a team
+    // larger than that waits on members that have no core.
+    static int usableCores();
     // Calls fn(task) for every task and returns when all have finished; the calling thread
     // runs a job of fewer than four tasks alone.
     void run(int count, const std::function<void(int)>& fn);
