@@ -242,27 +242,27 @@ void FluidGrid::sort(uint32_t* keys, int32_t* values, int n, int bits, float* sc
     const int passes = std::max(1, (bits + widest - 1) / widest);
     const int digitBits = std::max(1, (bits + passes - 1) / passes);
     const size_t counts = static_cast<size_t>(blocks) << digitBits;
-    if (passes == 2) {
+    // The digit counts in the caller's idle room where they fit, else in the grid's own.
+    auto withCounts = [&](auto&& sortWith) {
         if (counts <= countRoom) {
-            sortHighThenLow(keys, values, n, bits, digitBits, scratchKeys, scratchValues,
-                            Counts<float>{scratchCounts}, pool);
-        } else {
-            histograms_.reserve(counts);
-            histograms_.resize(counts);
-            sortHighThenLow(keys, values, n, bits, digitBits, scratchKeys, scratchValues,
-                            Counts<uint32_t>{histograms_.data()}, pool);
+            sortWith(Counts<float>{scratchCounts});
+            return;
         }
-        return;
-    }
-    if (counts <= countRoom) {
-        sortPasses(keys, values, n, passes, digitBits, scratchKeys, scratchValues,
-                   Counts<float>{scratchCounts}, pool);
-    } else {
         histograms_.reserve(counts);
         histograms_.resize(counts);
-        sortPasses(keys, values, n, passes, digitBits, scratchKeys, scratchValues,
-                   Counts<uint32_t>{histograms_.data()}, pool);
+        sortWith(Counts<uint32_t>{histograms_.data()});
+    };
+    if (passes == 2) {
+        withCounts([&](auto digitCounts) {
+            sortHighThenLow(keys, values, n, bits, digitBits, scratchKeys, scratchValues,
+                            digitCounts, pool);
+        });
+        return;
     }
+    withCounts([&](auto digitCounts) {
+        sortPasses(keys, values, n, passes, digitBits, scratchKeys, scratchValues, digitCounts,
+                   pool);
+    });
     if (passes % 2 == 1)
         for (int k = 0; k < n; ++k) {
             keys[k] = keyOf(scratchKeys, k);

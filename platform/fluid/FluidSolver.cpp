@@ -436,6 +436,19 @@ void FluidSolver::buildGrid(float dt, bool predict) {
         __builtin_prefetch(vel + i);
     };
     int blocks = (n + ScanBlock - 1) / ScanBlock;
+    // Every block through fn<D, Fetch>, the variant for the fluid's dimensions and threads.
+    auto byBlocks = [&](auto& fn) {
+        pool_->run(blocks, [&](int b) {
+            if (twoD && fetch)
+                fn.template operator()<2, true>(b);
+            else if (twoD)
+                fn.template operator()<2, false>(b);
+            else if (fetch)
+                fn.template operator()<3, true>(b);
+            else
+                fn.template operator()<3, false>(b);
+        });
+    };
     // Per block, the cell bounds of its particles, as bit patterns in the correction
     // coefficients: idle until the sorted copy below, and six a block fit in them.
     float* const bounds = dLambda_.data();
@@ -475,16 +488,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             bounds[b * 6 + 3 + d] = std::bit_cast<float>(hi[d]);
         }
     };
-    pool_->run(blocks, [&](int b) {
-        if (twoD && fetch)
-            cellScan.template operator()<2, true>(b);
-        else if (twoD)
-            cellScan.template operator()<2, false>(b);
-        else if (fetch)
-            cellScan.template operator()<3, true>(b);
-        else
-            cellScan.template operator()<3, false>(b);
-    });
+    byBlocks(cellScan);
     int64_t lo[3] = {0, 0, 0}, width[3] = {1, 1, 1};
     bool clamped = false;
     for (int d = 0; d < dims; ++d) {
@@ -568,16 +572,7 @@ void FluidSolver::buildGrid(float dt, bool predict) {
             dlam[k] = warm;
         }
     };
-    pool_->run(blocks, [&](int b) {
-        if (twoD && fetch)
-            gather.template operator()<2, true>(b);
-        else if (twoD)
-            gather.template operator()<2, false>(b);
-        else if (fetch)
-            gather.template operator()<3, true>(b);
-        else
-            gather.template operator()<3, false>(b);
-    });
+    byBlocks(gather);
     // The masked lanes past the end multiply finite values only.
     for (int d = 0; d < dims; ++d)
         for (int k = n; k < n + fluid_simd::Lanes; ++k) {
