@@ -53,6 +53,12 @@ constexpr SweepTables Sweeps = makeSweeps();
 int unitsOf(int ny, int nz) {
     return nz > 1 ? nz - 2 : ny - 2;
 }
+
+// The first interior cell of row `row` of unit u (a row in 2D, where row is 0; a plane in 3D).
+template <class L> int rowStart(const L& l, int u, int row) {
+    const bool three = l.nz > 1;
+    return ((three ? u + 1 : 0) * l.ny + (three ? row + 1 : u + 1)) * l.nx + 1;
+}
 } // namespace
 
 void FluidPressureGrid::stageUnit(Level& l, Stage st, int u, int mask, const Level* coarse,
@@ -169,7 +175,7 @@ void FluidPressureGrid::updateUnit(float* const* s, const float* const* z, const
     const bool three = l.nz > 1;
     const int n = l.nx - 2, unitRows = three ? l.ny - 2 : 1;
     for (int row = 0; row < unitRows; ++row) {
-        const int c = ((three ? u + 1 : 0) * l.ny + (three ? row + 1 : u + 1)) * l.nx + 1;
+        const int c = rowStart(l, u, row);
         for (int slot = 0; slot < Slots; ++slot) {
             if (!((mask >> slot) & 1)) continue;
             float* ss = s[slot];
@@ -190,7 +196,7 @@ void FluidPressureGrid::applyUnit(float* const* s, float* const* q, int u, int m
     const uint8_t* diag = l.diag.data();
     double sum[Slots] = {};
     for (int row = 0; row < unitRows; ++row) {
-        const int c = ((three ? u + 1 : 0) * l.ny + (three ? row + 1 : u + 1)) * l.nx + 1;
+        const int c = rowStart(l, u, row);
         for (int slot = 0; slot < Slots; ++slot) {
             if (!((mask >> slot) & 1)) continue;
             if (three)
@@ -254,8 +260,7 @@ void FluidPressureGrid::smoothCoarsest(Level& l, int mask, double* dots) const {
             if (!((mask >> slot) & 1)) continue;
             double sum = 0;
             for (int row = 0; row < unitRows; ++row) {
-                const int j = three ? row + 1 : u + 1, k = three ? u + 1 : 0;
-                const int c = (k * l.ny + j) * l.nx + 1;
+                const int c = rowStart(l, u, row);
                 sum += dot(rhsOf(l, slot), l.x[slot].data(), c, c + l.nx - 2);
             }
             dots[u * Slots + slot] = sum;
@@ -385,14 +390,14 @@ struct FluidPressureGrid::Member {
         end = self == run.teams[0] - 1 ? l.type.size() : (b + 1) * unit;
     }
 
-    // A walk's stages as walk()'s pipeline, where every member has room for it: each runs
-    // the pipeline over what it can finish alone, then closes the gap up to the next one
-    // (the next member's first units included). Two waits a walk instead of one or two a
-    // stage, and the units stay in cache from stage to stage.
     // Whether every member of the level has room for a walk of count stages.
     bool pipelines(size_t level, int count) const {
         return run.teams[level] > 1 && units(level) / run.teams[level] >= 2 * count + 1;
     }
+    // A walk's stages as walk()'s pipeline, where every member has room for it: each runs
+    // the pipeline over what it can finish alone, then closes the gap up to the next one
+    // (the next member's first units included). Two waits a walk instead of one or two a
+    // stage, and the units stay in cache from stage to stage.
     void walkStages(size_t level, const Stage* list, int count, int mask, double* dots) {
         const int team = run.teams[level], total = units(level);
         if (!pipelines(level, count)) {
@@ -722,8 +727,8 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
         member.solve(mask, tolerance, maxIterations);
         if (self == 0) run.endStep = member.step;
     });
-    // Members that stop at the same point have taken the same steps; the next solve numbers
-    // its own past them (a member that left early took fewer, none more).
+    // Every member took the same steps (they decide alike when to stop); the next solve
+    // numbers its own past them.
     if (sync_) sync_->nextStep = run.endStep + 1;
 }
 
