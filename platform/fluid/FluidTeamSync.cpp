@@ -1,27 +1,13 @@
 #include "platform/fluid/FluidTeamSync.h"
 
-#include <thread>
+#include "platform/fluid/FluidSpin.h"
 
 namespace vx {
 
 namespace {
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Spins a little, then yields: where cores are short (other work, or more threads than
-// cores) the member waited for may need this core, and a long spin cost a solve 20 times its
-// time.
-template <class Ready> void spinUntil(Ready&& ready) {
-    for (int spin = 0; !ready(); ++spin) {
-        if (spin < 64)
-            pause();
-        else
-            std::this_thread::yield();
-    }
-}
+// A short spin, then yields: where cores are short (other work, or more threads than cores)
+// the member waited for may need this core, and a long spin cost a solve 20 times its time.
+constexpr int Spins = 64;
 } // namespace
 
 FluidTeamSync::FluidTeamSync(int members) : members_(members < 1 ? 1 : members), rounds_(0) {
@@ -38,13 +24,13 @@ void FluidTeamSync::barrier(int self, int size, uint64_t step) {
         const int to = (self + (1 << r)) % size;
         signals_[static_cast<size_t>(to) * rounds_ + r].step.store(step, std::memory_order_release);
         const std::atomic<uint64_t>& mine = signals_[static_cast<size_t>(self) * rounds_ + r].step;
-        spinUntil([&] { return mine.load(std::memory_order_acquire) >= step; });
+        fluid_spin::until([&] { return mine.load(std::memory_order_acquire) >= step; }, Spins);
     }
 }
 
 void FluidTeamSync::waitFor(int member, Part part, uint64_t step) const {
     const std::atomic<uint64_t>& flag = flags_[member].part[int(part)];
-    spinUntil([&] { return flag.load(std::memory_order_acquire) >= step; });
+    fluid_spin::until([&] { return flag.load(std::memory_order_acquire) >= step; }, Spins);
 }
 
 size_t FluidTeamSync::memoryBytes() const {

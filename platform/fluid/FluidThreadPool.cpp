@@ -1,5 +1,7 @@
 #include "platform/fluid/FluidThreadPool.h"
 
+#include "platform/fluid/FluidSpin.h"
+
 #include <algorithm>
 
 #if defined(__linux__)
@@ -19,12 +21,6 @@ constexpr int MinTasks = 4;
 
 inline uint64_t pack(uint32_t generation, uint64_t next, uint64_t end) {
     return (uint64_t(generation & GenerationMask) << (2 * FieldBits)) | (next << FieldBits) | end;
-}
-
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
 }
 } // namespace
 
@@ -158,12 +154,7 @@ void FluidThreadPool::dispatch(int count, const std::function<void(int)>& fn, bo
             sum += shares_[t].finished.load(std::memory_order_acquire);
         return sum;
     };
-    for (int spin = 0; finished() != target_; ++spin) {
-        if (spin < 4096)
-            pause();
-        else
-            std::this_thread::yield();
-    }
+    fluid_spin::until([&] { return finished() == target_; }, 4096);
     job_ = nullptr;
 }
 
@@ -177,7 +168,7 @@ void FluidThreadPool::workerLoop(int self) {
         for (int spin = 0; spin < 20000; ++spin) {
             now = generation_.load(std::memory_order_acquire);
             if (now != seen) break;
-            pause();
+            fluid_spin::pause();
         }
         if (now == seen) {
             generation_.wait(seen, std::memory_order_acquire);
