@@ -32,6 +32,9 @@ constexpr int MaxIterations = 40;
 constexpr int ClassifyBlock = 256;
 // Fewest floats a task of a parallel clear zeroes.
 constexpr size_t ClearFloats = 16384;
+// How many particles ahead the cell sums fetch one by solver index (a short loop a particle:
+// as far ahead as the grid build's scans).
+constexpr int PrefetchAhead = 16;
 // A cell counts as having room for inflow once the particles around it fill less than this
 // share of it. Below one: a cell one particle short is noise, not a gap.
 constexpr float FillTolerance = 0.9f;
@@ -285,7 +288,8 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             for (int k = begin; k < end; ++k) {
                 // Density ratios by solver index: fetched ahead (on one thread that only
                 // costs).
-                if (fetch) __builtin_prefetch(&positions_[order_[std::min(k + 16, n_ - 1)]]);
+                if (fetch)
+                    __builtin_prefetch(&positions_[order_[std::min(k + PrefetchAhead, n_ - 1)]]);
                 // A particle emitted since the last step has not been measured yet.
                 const float w = positions_[order_[k]].w;
                 const float r = w > 0 ? w : 1.0f;
