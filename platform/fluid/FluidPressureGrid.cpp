@@ -71,10 +71,9 @@ float* FluidPressureGrid::residual() {
 }
 
 size_t FluidPressureGrid::memoryBytes() const {
-    size_t b = s_.capacity() * sizeof(float) + levels_.capacity() * sizeof(Level) +
-               (sync_ ? sync_->memoryBytes() : 0);
+    size_t b = s_.capacity() * sizeof(float) + levels_.capacity() * sizeof(Level);
     for (int i = 0; i < Slots; ++i)
-        b += p_[i].capacity() * sizeof(float);
+        b += p_[i].capacity() * sizeof(float) + (sync_[i] ? sync_[i]->memoryBytes() : 0);
     for (const Level& l : levels_) {
         b += l.type.capacity() + l.diag.capacity() + l.r.capacity() * sizeof(float);
         for (int slot = 0; slot < Slots; ++slot)

@@ -117,6 +117,8 @@ private:
     void smoothCoarsest(Level& l, int mask, double* dots) const;
     // The V-cycle from a level down, on one thread; dots as for stageUnit on the finest level.
     void serialCycle(size_t level, int mask, double* dots = nullptr);
+    // The members each level of a solve is split among, for a team of up to threads.
+    void planTeams(Run& run, int threads) const;
     void solveSlots(int mask, const float* tolerance, int maxIterations, FluidThreadPool& pool,
                     float* lent, int* iterations);
 
@@ -128,8 +130,9 @@ private:
     float* lentRhs_ = nullptr;
     float* lentScratch_ = nullptr;
     size_t lentScratchFloats_ = 0;
-    // For a solve split among threads, sized to the last pool's threads.
-    std::unique_ptr<FluidTeamSync> sync_;
+    // Per team of a solve split among threads (one a slot when both are solved), sized to
+    // the last pool's threads.
+    std::unique_ptr<FluidTeamSync> sync_[Slots];
 };
 
 } // namespace vx

@@ -696,10 +696,38 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
     }
     run.iterations = iterations;
     // The team: as many members as the finest level has room for and the process has cores
-    // (members wait on each other: one without a core holds up the rest), each level's units
-    // split among as many as have MemberUnits each. Small grids stay on the calling thread.
+    // (members wait on each other: one without a core holds up the rest). Small grids stay
+    // on the calling thread. Two slots take a team each, side by side, the first (which
+    // usually needs more iterations) the larger: a member then sweeps twice the rows of one
+    // slot instead of its rows of both, so a wait for its neighbours buys twice the work and
+    // more levels have room for the sweeps' pipeline.
     const int threads =
         n < SerialCells ? 1 : std::min(pool.threadCount(), FluidThreadPool::usableCores());
+    const bool apart = mask == (1 << Slots) - 1 && threads >= Slots;
+    Run runs[Slots] = {run, run};
+    const int count = apart ? Slots : 1;
+    int size = 0;
+    for (int t = 0; t < count; ++t) {
+        planTeams(runs[t], apart ? (threads + 1 - t) / 2 : threads);
+        if (runs[t].size > 1 && (!sync_[t] || sync_[t]->members() < runs[t].size))
+            sync_[t] = std::make_unique<FluidTeamSync>(pool.threadCount());
+        size += runs[t].size;
+    }
+    pool.runTeam(size, [&](int self) {
+        const int t = apart && self >= runs[0].size ? 1 : 0;
+        FluidTeamSync* sync = sync_[t].get();
+        Member member{*this, runs[t], sync, self - t * runs[0].size, sync ? sync->nextStep : 1};
+        member.solve(apart ? 1 << t : mask, tolerance, maxIterations);
+        if (member.self == 0) runs[t].endStep = member.step;
+    });
+    // Every member of a team took the same steps (they decide alike when to stop); the next
+    // solve numbers its own past them.
+    for (int t = 0; t < count; ++t)
+        if (sync_[t]) sync_[t]->nextStep = runs[t].endStep + 1;
+}
+
+void FluidPressureGrid::planTeams(Run& run, int threads) const {
+    // Each level's units are split among as many as have MemberUnits each.
     run.teams.resize(used_);
     for (size_t level = 0; level < used_; ++level) {
         const Level& l = levels_[level];
@@ -715,21 +743,10 @@ void FluidPressureGrid::solveSlots(int mask, const float* tolerance, int maxIter
         if (level == 0 && piped == run.teams[0] - 1 && piped > 1) run.teams[0] = piped;
     }
     run.size = run.teams[0];
-    const int units = unitsOf(l0.ny, l0.nz);
+    const int units = unitsOf(levels_[0].ny, levels_[0].nz);
     run.sq.assign(static_cast<size_t>(units) * Slots, 0.0);
     run.rz.assign(static_cast<size_t>(units) * Slots, 0.0);
     run.worst.assign(static_cast<size_t>(run.size) * Slots, 0.0f);
-    if (run.size > 1 && (!sync_ || sync_->members() < run.size))
-        sync_ = std::make_unique<FluidTeamSync>(pool.threadCount());
-    const uint64_t first = sync_ ? sync_->nextStep : 1;
-    pool.runTeam(run.size, [&](int self) {
-        Member member{*this, run, sync_.get(), self, first};
-        member.solve(mask, tolerance, maxIterations);
-        if (self == 0) run.endStep = member.step;
-    });
-    // Every member took the same steps (they decide alike when to stop); the next solve
-    // numbers its own past them.
-    if (sync_) sync_->nextStep = run.endStep + 1;
 }
 
 } // namespace vx

@@ -138,11 +138,11 @@ TEST(FluidPressureGrid, SealedFluidEndsWithFinitePressure) {
         EXPECT_TRUE(std::isfinite(g.pressure(0)[n])) << n;
 }
 
-// One solve, and both at once (whose small levels run on two threads side by side): the same
-// bits on one thread as on several, and each of the pair the same as solved alone. The rows
-// (planes in 3D) are split among a team's members; the thread counts give members too few
-// rows for the sweeps' pipeline, room for the pipeline after the prolongation only (6 threads
-// in 3D, 12 in 2D), and room for all of it.
+// One solve, and both at once (a team each, side by side): the same bits on one thread as on
+// several, and each of the pair the same as solved alone. The rows (planes in 3D) are split
+// among a team's members; the thread counts give teams of one member each, members too few
+// rows for the sweeps' pipeline, room for the pipeline after the prolongation only, and room
+// for all of it.
 class PressureGridThreads : public ::testing::TestWithParam<TankCase> {};
 
 TEST_P(PressureGridThreads, SameBitsForAnyThreadCount) {
