@@ -173,6 +173,11 @@ void run(benchmark::State& state, const Case& c) {
                 hash = (hash ^ std::bit_cast<uint32_t>(v)) * 16777619u;
             }
     state.counters["position_hash"] = hash;
+    // What speed the particles keep: in a column at rest, whatever the solver put in.
+    double speed2 = 0;
+    for (int i = 0; i < solver.capacity(); ++i)
+        if (solver.isActive(i)) speed2 += solver.velocities()[i].xyz().sqrMagnitude();
+    state.counters["rms_speed"] = n > 0 ? std::sqrt(speed2 / n) : 0.0;
     FluidDensityStats d = solver.measureDensity();
     state.counters["density_error_max"] = d.maxError;
     state.counters["density_error_mean"] = d.meanError;
@@ -196,6 +201,10 @@ void BM_Settled2D(benchmark::State& state) {
 // depth the number of rows.
 void BM_RestingColumn2D(benchmark::State& state) {
     run(state, {.warmup = 600, .substeps = static_cast<int>(state.range(4)), .spread = 1.0f});
+}
+// The same after 30 s: whether the column stays at rest.
+void BM_RestingColumnLong2D(benchmark::State& state) {
+    run(state, {.warmup = 1800, .substeps = static_cast<int>(state.range(4)), .spread = 1.0f});
 }
 
 // The peer's case: 16k and 64k particles, one thread; Jacobi against the grid solve.
@@ -258,6 +267,13 @@ BENCHMARK(BM_RestingColumn2D)
     ->Args({16000, 0, 6, 0, 4})
     ->Args({16000, 0, 1, 1, 1})
     ->Args({16000, 0, 3, 1, 1})
+    ->Args({64000, 0, 1, 1, 1})
+    ->Args({64000, 0, 3, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->UseRealTime();
+BENCHMARK(BM_RestingColumnLong2D)
+    ->Args({16000, 0, 1, 1, 1})
     ->Args({64000, 0, 1, 1, 1})
     ->Args({64000, 0, 3, 1, 1})
     ->Unit(benchmark::kMillisecond)
