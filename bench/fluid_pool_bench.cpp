@@ -81,21 +81,31 @@ double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Args: kernel (0: register-only, 1: streaming), threads (0: one per core). The machine's own
-// ceiling, without the pool: every thread runs the same work as the calling thread did alone
-// just before. speedup is what the threads did together against that one (their rates
-// summed: what perfect balancing would reach); slowest, the same counted by the slowest
-// thread, as a job split evenly sees it.
+// Args: kernel (0: register-only, 1: streaming), threads (0: one per core), split. The
+// machine's own ceiling, without the pool. Unsplit, every thread runs the same work as the
+// calling thread did alone just before, for milliseconds: speedup is what the threads did
+// together against that one (their rates summed: what perfect balancing would reach);
+// slowest, the same counted by the slowest thread, as a job split evenly sees it. Split
+// (register-only), the threads share the lone round's tasks through one counter, a job as
+// short as the pool's: speedup is the lone round's time over the job's.
 void BM_ThreadCeiling(benchmark::State& state) {
     const bool stream = state.range(0) == 1;
     const int threads =
         state.range(1) > 0 ? static_cast<int>(state.range(1)) : FluidThreadPool::usableCores();
+    const bool split = !stream && state.range(2) == 1;
     // Streaming threads share one array, each its own slice of the tasks (the lone round does
     // the first slice); the others have all the tasks each, and results of their own.
     std::vector<CeilingWork> work;
     for (int t = 0; t < (stream ? 1 : threads); ++t)
         work.emplace_back(stream);
+    std::atomic<int> next{0};
+    bool alone = true;
     auto run = [&](int self) {
+        if (split && !alone) {
+            for (int t; (t = next.fetch_add(1, std::memory_order_relaxed)) < CeilingWork::Tasks;)
+                work[size_t(self)](t);
+            return;
+        }
         for (int t = 0; t < CeilingWork::Tasks; ++t)
             if (!stream || t % threads == self) work[stream ? 0 : size_t(self)](t);
     };
@@ -121,9 +131,12 @@ void BM_ThreadCeiling(benchmark::State& state) {
         });
     double sum = 0, slowest = 0;
     for (auto _ : state) {
+        alone = true;
         auto t0 = Clock::now();
         run(0);
         const double one = seconds(t0, Clock::now());
+        alone = false;
+        next.store(0);
         ready.store(0);
         done.store(0);
         go.store(false);
@@ -137,7 +150,12 @@ void BM_ThreadCeiling(benchmark::State& state) {
         took[0] = seconds(t0, Clock::now());
         while (done.load(std::memory_order_acquire) < threads - 1) {
         }
-        state.SetIterationTime(seconds(t0, Clock::now()));
+        const double job = seconds(t0, Clock::now());
+        state.SetIterationTime(job);
+        if (split) {
+            sum += one / job;
+            continue;
+        }
         double worst = 0;
         for (double t : took) {
             sum += one / t;
@@ -153,7 +171,7 @@ void BM_ThreadCeiling(benchmark::State& state) {
     const double rounds = double(state.iterations());
     state.counters["speedup"] = sum / rounds;
     state.counters["efficiency"] = sum / rounds / threads;
-    state.counters["slowest"] = slowest / rounds / threads;
+    if (!split) state.counters["slowest"] = slowest / rounds / threads;
 }
 
 // Args: kernel, threads (0: one per core). The same tasks on the calling thread alone and as
@@ -188,7 +206,8 @@ void BM_PoolCeiling(benchmark::State& state) {
 
 BENCHMARK(BM_PoolJob)->ArgsProduct({{2, 8, 0}, {16, 128}})->UseRealTime();
 BENCHMARK(BM_PoolTeam)->Args({2})->Args({8})->Args({0})->UseRealTime();
-BENCHMARK(BM_ThreadCeiling)->ArgsProduct({{0, 1}, {2, 4, 8, 0}})->UseManualTime();
+BENCHMARK(BM_ThreadCeiling)->ArgsProduct({{0, 1}, {2, 4, 8, 0}, {0}})->UseManualTime();
+BENCHMARK(BM_ThreadCeiling)->ArgsProduct({{0}, {2, 4, 8, 0}, {1}})->UseManualTime();
 BENCHMARK(BM_PoolCeiling)->ArgsProduct({{0, 1}, {2, 4, 8, 0}})->UseManualTime();
 
 BENCHMARK_MAIN();
