@@ -19,8 +19,9 @@ constexpr int Smoothing = 2;
 constexpr int CoarsestSweeps = 12;
 // A member of a team takes at least this many units (rows, planes in 3D) of a level: fewer,
 // and waiting for its neighbours costs more than the sweep. Levels below SerialCells cells
-// run, from there down, on one thread per slot: a step of theirs costs less than a member's
-// wait for its neighbours (most cores here are half a microsecond apart there and back).
+// run, from there down, on the team's first member: a step of theirs costs less than a
+// member's wait for its neighbours (most cores here are half a microsecond apart there and
+// back).
 constexpr int MemberUnits = 4;
 
 // The stages of the walks over a level: the sweeps before the coarse correction, the
@@ -411,7 +412,7 @@ struct FluidPressureGrid::Member {
         const int a = begin(level, self), b = begin(level, self + 1);
         const bool first = self == 0, last = self == team - 1;
         if (list[0] == Stage::Prolong)
-            waitCoarse(level + 1, a / 2, (last ? b - 1 : b) / 2, own - 1, mask);
+            waitCoarse(level + 1, a / 2, (last ? b - 1 : b) / 2, own - 1);
         // The first stage of the own part reads the rows beside it as the step before left
         // them, unless it reads no neighbours at all.
         if (list[0] != Stage::Prolong && list[0] != Stage::RedFromZero) {
@@ -456,7 +457,7 @@ struct FluidPressureGrid::Member {
                 const uint64_t at = step;
                 if (self < run.teams[level]) {
                     const int a = begin(level, self), b = begin(level, self + 1);
-                    waitCoarse(level + 1, a / 2, (b - 1) / 2, at - 1, mask);
+                    waitCoarse(level + 1, a / 2, (b - 1) / 2, at - 1);
                 }
                 forUnits(level, 0, [&](int u) { g.stageUnit(l, st, u, mask, coarse, d); });
             } else {
@@ -465,19 +466,13 @@ struct FluidPressureGrid::Member {
             }
         }
     }
-    // Members that take the levels from one with a single member down: one a slot when
-    // both are solved, else the first.
-    int serialMembers(int mask) const {
-        return mask == (1 << Slots) - 1 && run.size > 1 ? Slots : 1;
-    }
-    // Waits for coarse units first..last, or for the members of a level run on one per slot.
-    void waitCoarse(size_t level, int first, int last, uint64_t done, int mask) const {
-        if (run.teams[level] > 1) {
+    // Waits for coarse units first..last, or for the first member, which runs the levels
+    // from one with a single member down.
+    void waitCoarse(size_t level, int first, int last, uint64_t done) const {
+        if (run.teams[level] > 1)
             waitUnits(level, first, last, done);
-            return;
-        }
-        for (int m = 0; m < serialMembers(mask); ++m)
-            if (m != self) sync->waitFor(m, Part::All, done);
+        else if (self != 0)
+            sync->waitFor(0, Part::All, done);
     }
 
     void cycle(size_t level, int mask, double* dots) {
@@ -490,7 +485,7 @@ struct FluidPressureGrid::Member {
         walkStages(level, Sweeps.before.data(), int(Sweeps.before.size()), mask, nullptr);
         const size_t next = level + 1;
         if (run.teams[next] == 1) {
-            // From here down on one thread a slot. This level's members restrict to it first,
+            // From here down on the first member. This level's members restrict to it first,
             // each the coarse units over its own (coarse unit cu over unit 2 cu), while its
             // residual is in their caches: the one thread then reads only the small level.
             const uint64_t restricted = step++;
@@ -504,12 +499,10 @@ struct FluidPressureGrid::Member {
                 finishedAll(restricted);
             }
             const uint64_t at = step++;
-            const int mine = serialMembers(mask) == Slots ? (self < Slots ? 1 << self : 0)
-                                                          : (self == 0 ? mask : 0);
-            if (mine) {
-                for (int m = 0; m < run.teams[level]; ++m)
-                    if (m != self) sync->waitFor(m, Part::All, restricted);
-                g.serialCycle(next, mine);
+            if (self == 0) {
+                for (int m = 1; m < run.teams[level]; ++m)
+                    sync->waitFor(m, Part::All, restricted);
+                g.serialCycle(next, mask);
                 finishedAll(at);
             }
         } else {
