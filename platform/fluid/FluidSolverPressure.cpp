@@ -38,6 +38,8 @@ constexpr int PrefetchAhead = 16;
 // A cell counts as having room for inflow once the particles around it fill less than this
 // share of it. Below one: a cell one particle short is noise, not a gap.
 constexpr float FillTolerance = 0.9f;
+// Least mean density ratio of a cell deep in the fluid (below, it holds a gap).
+constexpr float DeepDensity = 0.9f;
 } // namespace
 
 bool FluidSolver::insideCollider(uint32_t key) const {
@@ -303,8 +305,9 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             // iterations.
             type[key] = insideCollider(key) ? FluidPressureGrid::Solid : FluidPressureGrid::Fluid;
             drift[key] = share * excess;
-            // Room an under-dense cell has for inflow, by its particles' density.
-            flow[key] = std::min(0.0f, ratio / float(end - begin) - 1.0f);
+            // The cell's mean density ratio less one: below, what room it has for inflow or the
+            // deficit its drift closes.
+            flow[key] = ratio / float(end - begin) - 1.0f;
         }
     });
     classifyCells(D);
@@ -408,12 +411,47 @@ template <int D> void FluidSolver::pressurePass(float dt) {
         }
     });
     // Net inflow of each fluid cell over the substep, as a share of its volume, beyond the
-    // room it has; nothing crosses into a solid cell. A cell may fill up (a gap closes, the
-    // surface rises) and may empty (the fluid parts), but not compress.
+    // room it has; nothing crosses into a solid cell. Near air a cell may fill up (a gap
+    // closes, the surface rises) and may empty (the fluid parts), but not compress.
     auto faceFlow = [&](int a, int64_t f) {
         if (solidFace(a, f)) return 0.0f;
         const float* face = at(f, a);
         return face[1] > 0 ? face[0] / face[1] : 0.0f;
+    };
+    // Deep in the fluid (near its rest density, as are the cells beside it, and no air next
+    // to them) a cell does neither: the flow keeps its volume both ways, and its drift closes
+    // its deficit as well as its particles' compression, so both corrections agree on what the
+    // cell needs. One-sided there, the flow let the fluid fall with speed into what read as
+    // room (a wall layer reads a few percent thin), and the drift lifted it back without any:
+    // a column at rest kept a fall that never decayed, and after some seconds it boiled. The
+    // ring of cells next to the surface or a gap keeps the one-sided rule, which holds a
+    // moving surface closer to its rest density. The cells diagonally next to fluid are never
+    // classified (air even inside a wall): only the faces' neighbours count.
+    auto dense = [&](int64_t c) {
+        if (!(flow[c] > DeepDensity - 1.0f)) return false;
+        for (int a = 0; a < D; ++a)
+            if (type[c - stride[a]] == FluidPressureGrid::Air ||
+                type[c + stride[a]] == FluidPressureGrid::Air)
+                return false;
+        return true;
+    };
+    // The dense cells are marked by the sign of their fill (never negative, and -0 marks an
+    // empty one), before the pass below reads both their fill and their mark.
+    auto fillOf = [&](int64_t c) { return std::abs(fill[c]); };
+    auto marked = [&](int64_t c) { return std::signbit(fill[c]); };
+    pool_->run(blocks, [&](int b) {
+        const int end = std::min(fluidCount, (b + 1) * ClassifyBlock);
+        for (int n = b * ClassifyBlock; n < end; ++n) {
+            const int64_t c = fluidCell(n);
+            if (type[c] == FluidPressureGrid::Fluid && dense(c)) fill[c] = -fill[c];
+        }
+    });
+    auto deep = [&](int64_t c) {
+        if (!marked(c)) return false;
+        for (int a = 0; a < D; ++a)
+            for (int64_t nb : {c - stride[a], c + stride[a]})
+                if (type[nb] == FluidPressureGrid::Fluid && !marked(nb)) return false;
+        return true;
     };
     const float flowScale = dt * invCell;
     pool_->run(blocks, [&](int b) {
@@ -422,19 +460,28 @@ template <int D> void FluidSolver::pressurePass(float dt) {
             const int64_t c = fluidCell(n);
             if (type[c] != FluidPressureGrid::Fluid) continue;
             float out = 0;
+            for (int a = 0; a < D; ++a)
+                out += faceFlow(a, c + stride[a]) - faceFlow(a, c);
+            if (deep(c)) {
+                // Its particles' net compression: where negative, the deficit.
+                const float net = share * float(grid_.cellEnd(n) - grid_.cellBegin(n)) * flow[c];
+                drift[c] += std::min(0.0f, net);
+                flow[c] = -flowScale * out;
+                continue;
+            }
             // Room by how full the cell and its neighbours are (air counts as empty), where
             // a dense layer on a wall still counts as room above it.
-            float around = fill[c];
+            float around = fillOf(c);
             int count = 1;
             for (int a = 0; a < D; ++a) {
-                out += faceFlow(a, c + stride[a]) - faceFlow(a, c);
                 for (int64_t nb : {c - stride[a], c + stride[a]}) {
                     if (type[nb] == FluidPressureGrid::Solid) continue;
-                    around += type[nb] == FluidPressureGrid::Fluid ? fill[nb] : 0.0f;
+                    around += type[nb] == FluidPressureGrid::Fluid ? fillOf(nb) : 0.0f;
                     ++count;
                 }
             }
-            const float room = std::min(flow[c], std::min(0.0f, around / count - FillTolerance));
+            const float room =
+                std::min(std::min(0.0f, flow[c]), std::min(0.0f, around / count - FillTolerance));
             flow[c] = std::max(0.0f, room - flowScale * out);
         }
     });

@@ -119,8 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
     Fluid, SettledColumn,
     ::testing::Values(RestCase{"OneSubstepThreeIterations", FluidPressure::Jacobi, 1, 3, 0.05f},
                       RestCase{"FourSubstepsSixIterations", FluidPressure::Jacobi, 4, 6, 0.01f},
-                      // The grid solve leaves a jitter of a few cm/s in a resting column.
-                      RestCase{"GridColumn", FluidPressure::Grid, 1, 3, 0.08f, true}),
+                      // The grid solve leaves a jitter of a few cm/s in a resting column, and
+                      // no fall: one that never decayed read 0.06 (three iterations) to 0.16
+                      // m/s, and in a deep column it grew until the fluid boiled.
+                      RestCase{"GridColumn", FluidPressure::Grid, 1, 3, 0.04f, true},
+                      RestCase{"GridColumnOneIteration", FluidPressure::Grid, 1, 1, 0.04f, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MovingBox : public ::testing::TestWithParam<FluidPressure> {};
