@@ -14,10 +14,11 @@
 // The grid pressure step. Its cells are the neighbour grid's (one kernel radius wide, keyed
 // the same way), so a particle's cell number is its sort key. Two solves share the cells:
 // one finds the displacement -grad p that stops the predicted flow from compressing any cell
-// (the particles' velocities averaged onto the cell faces), the other the one that gives
-// back the volume the particles' compression at the start of the substep took (from their
-// density ratios). No flow enters solid cells; p = 0 in air. Particles move by both fields,
-// interpolated from the faces; only the first becomes speed.
+// (the particles' velocities averaged onto the cell faces), and deep in the fluid from
+// changing its volume at all; the other the one that gives back the volume the particles'
+// compression at the start of the substep took (from their density ratios), and deep in the
+// fluid closes what a cell lacks. No flow enters solid cells; p = 0 in air. Particles move by
+// both fields, interpolated from the faces; only the first becomes speed.
 
 namespace vx {
 
