@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestCase{"OneSubstepThreeIterations", FluidPressure::Jacobi, 1, 3, 0.05f},
                       RestCase{"FourSubstepsSixIterations", FluidPressure::Jacobi, 4, 6, 0.01f},
                       // The grid solve leaves a jitter of a few cm/s in a resting column, and
-                      // no fall: one that never decayed read 0.06 (three iterations) to 0.16
-                      // m/s, and in a deep column it grew until the fluid boiled.
+                      // no fall: a fall that never decays reads 7 to 20 cm/s here, and in a
+                      // deep column it grows until the fluid boils.
                       RestCase{"GridColumn", FluidPressure::Grid, 1, 3, 0.04f, true},
                       RestCase{"GridColumnOneIteration", FluidPressure::Grid, 1, 1, 0.04f, true}),
     [](const auto& info) { return std::string(info.param.name); });
