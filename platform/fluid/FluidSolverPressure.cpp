@@ -390,9 +390,22 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // grid's cell-sized buffer, when the cells are no more than the particles (the zeros past the
     // last particle stay: the neighbour loops read them).
     pressure_.lendScratch(v_[0].data(), static_cast<size_t>(n_));
+    // A cell near its rest density with no air beside it (only the faces' neighbours count:
+    // the cells diagonally next to fluid are never classified, air even inside a wall).
+    auto dense = [&](int64_t c) {
+        if (!(flow[c] > DeepDensity - 1.0f)) return false;
+        for (int a = 0; a < D; ++a)
+            if (type[c - stride[a]] == FluidPressureGrid::Air ||
+                type[c + stride[a]] == FluidPressureGrid::Air)
+                return false;
+        return true;
+    };
     // How full the particles around a cell make it, from the face weights (a lattice at rest
-    // spacing fills it exactly).
+    // spacing fills it exactly). The dense cells are marked by its sign (a fill is never
+    // negative, and -0 marks an empty one), for the pass below to read with it.
     float* fill = pressure_.scratch();
+    auto fillOf = [&](int64_t c) { return std::abs(fill[c]); };
+    auto marked = [&](int64_t c) { return std::signbit(fill[c]); };
     const int fluidCount = grid_.cellCount();
     const int blocks = (fluidCount + ClassifyBlock - 1) / ClassifyBlock;
     pool_->run(blocks, [&](int b) {
@@ -408,7 +421,8 @@ template <int D> void FluidSolver::pressurePass(float dt) {
                     weight += at(f, a)[1];
                     ++count;
                 }
-            fill[c] = count > 0 ? share * weight / count : 1.0f;
+            const float full = count > 0 ? share * weight / count : 1.0f;
+            fill[c] = dense(c) ? -full : full;
         }
     });
     // Net inflow of each fluid cell over the substep, as a share of its volume, beyond the
@@ -426,27 +440,7 @@ template <int D> void FluidSolver::pressurePass(float dt) {
     // room (a wall layer reads a few percent thin), and the drift lifted it back without any:
     // a column at rest kept a fall that never decayed, and after some seconds it boiled. The
     // ring of cells next to the surface or a gap keeps the one-sided rule, which holds a
-    // moving surface closer to its rest density. The cells diagonally next to fluid are never
-    // classified (air even inside a wall): only the faces' neighbours count.
-    auto dense = [&](int64_t c) {
-        if (!(flow[c] > DeepDensity - 1.0f)) return false;
-        for (int a = 0; a < D; ++a)
-            if (type[c - stride[a]] == FluidPressureGrid::Air ||
-                type[c + stride[a]] == FluidPressureGrid::Air)
-                return false;
-        return true;
-    };
-    // The dense cells are marked by the sign of their fill (never negative, and -0 marks an
-    // empty one), before the pass below reads both their fill and their mark.
-    auto fillOf = [&](int64_t c) { return std::abs(fill[c]); };
-    auto marked = [&](int64_t c) { return std::signbit(fill[c]); };
-    pool_->run(blocks, [&](int b) {
-        const int end = std::min(fluidCount, (b + 1) * ClassifyBlock);
-        for (int n = b * ClassifyBlock; n < end; ++n) {
-            const int64_t c = fluidCell(n);
-            if (type[c] == FluidPressureGrid::Fluid && dense(c)) fill[c] = -fill[c];
-        }
-    });
+    // moving surface closer to its rest density.
     auto deep = [&](int64_t c) {
         if (!marked(c)) return false;
         for (int a = 0; a < D; ++a)
