@@ -92,22 +92,20 @@ void FluidPressureGrid::stageUnit(Level& l, Stage st, int u, int mask, const Lev
                     bs[m++] = rhsOf(l, slot);
                 }
             const bool zero = st == Stage::RedFromZero;
+            // The kernel for this level and stage, with the slots in use as its template count.
+            auto sweep = [&]<int K>() {
+                if (three)
+                    (zero ? sweepRow<true, true, K> : sweepRow<true, false, K>)(xs, bs, diag, c, n,
+                                                                                first, sy, sz);
+                else
+                    (zero ? sweepRow<false, true, K> : sweepRow<false, false, K>)(xs, bs, diag, c,
+                                                                                  n, first, sy, sz);
+            };
             static_assert(Slots == 2);
-            if (m == 2) {
-                if (three)
-                    (zero ? sweepRow<true, true, 2> : sweepRow<true, false, 2>)(xs, bs, diag, c, n,
-                                                                                first, sy, sz);
-                else
-                    (zero ? sweepRow<false, true, 2> : sweepRow<false, false, 2>)(xs, bs, diag, c,
-                                                                                  n, first, sy, sz);
-            } else if (m == 1) {
-                if (three)
-                    (zero ? sweepRow<true, true, 1> : sweepRow<true, false, 1>)(xs, bs, diag, c, n,
-                                                                                first, sy, sz);
-                else
-                    (zero ? sweepRow<false, true, 1> : sweepRow<false, false, 1>)(xs, bs, diag, c,
-                                                                                  n, first, sy, sz);
-            }
+            if (m == 2)
+                sweep.template operator()<2>();
+            else if (m == 1)
+                sweep.template operator()<1>();
         }
         if (dots)
             for (int slot = 0; slot < Slots; ++slot)
